@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+namespace TestSupport {
+
+// Points HOME, the XDG folders and TMPDIR at a private temporary folder and drops desktop
+// variables, so that no test reads or writes the real home or opens a native dialog.
+// Must run before the application object exists.
+void isolateEnvironment();
+
+// Application identity and settings every test starts from (no update check at start).
+void prepareApplication();
+
+// A fresh path for a project file in a folder that lives as long as the process.
+QString tempProjectPath(const QString& baseName = QStringLiteral("test"));
+
+// A fresh empty folder that lives as long as the process.
+QString tempFolder();
+
+// Writes bytes to a file (folders made as needed); returns success.
+bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+// Answers modal dialogs in the order they appear. Each handler gets the modal widget
+// once; handlers queue up and are used in order.
+class DialogDriver : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void(QWidget*)>;
+
+    explicit DialogDriver(QObject* parent = nullptr);
+    ~DialogDriver() override;
+
+    void push(Handler handler);
+    // Records the message box's title and text, then presses the button.
+    void pushMessageBox(QMessageBox::StandardButton button = QMessageBox::Ok);
+    // Types the path into the file dialog's name field and accepts it; an empty path cancels.
+    void pushFileDialog(const QString& path);
+    // Types the text into a QInputDialog and accepts it.
+    void pushInputText(const QString& text);
+    // Rejects whatever dialog comes next.
+    void pushReject();
+
+    int pending() const { return int(handlers.size()); }
+    // Runs the event loop until all handlers have been used or the time is up.
+    bool waitDone(int timeoutMs = 5000);
+
+    QStringList titles;
+    QStringList texts;
+
+private:
+    void poll();
+
+    std::deque<Handler> handlers;
+    QPointer<QWidget> lastHandled;
+    QTimer timer;
+};
+
+// Presses the standard button of a message box or of the first QDialogButtonBox below the dialog.
+bool pressButton(QWidget* dialog, QMessageBox::StandardButton button);
+
+} // namespace TestSupport
+
+// Like QTEST_MAIN, with an isolated environment and a QApplication on the offscreen platform.
+#define MARLOVEX_TEST_MAIN(TestObject)                  \
+    int main(int argc, char* argv[])                    \
+    {                                                   \
+        TestSupport::isolateEnvironment();              \
+        QApplication app(argc, argv);                   \
+        TestSupport::prepareApplication();              \
+        TestObject tc;                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                      \
+        return QTest::qExec(&tc, argc, argv);           \
+    }
