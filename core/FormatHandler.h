@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Marlovex {
+
+// One piece of translatable text as a handler sees it.
+struct Segment
+{
+    QString location;
+    QString source;
+};
+
+// New content for one image inside a package, keyed by the image's entry name.
+struct ImageReplacement
+{
+    QByteArray data;
+    QString ext;
+};
+
+// One image inside a package.
+struct ImageInfo
+{
+    QString path;
+    QString usedIn;
+    QByteArray data;
+};
+
+// A stateless handler of one document format. Extraction and rebuilding are one walk over the
+// document, so the i-th segment extracted is the one that translation i replaces.
+class FormatHandler
+{
+public:
+    virtual ~FormatHandler() = default;
+
+    virtual QString id() const = 0;
+    virtual QString displayName() const = 0;
+    virtual QStringList extensions() const = 0;
+    virtual QList<ImageInfo> images(const QByteArray& data) const;
+    virtual bool replaceImages(const QByteArray& data, const QHash<QString, ImageReplacement>& replacements,
+                               QByteArray* out, QString* error) const;
+    virtual bool process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
+                         QByteArray* out, QString* error) const = 0;
+
+    bool extract(const QByteArray& data, QList<Segment>* segments, QString* error) const;
+    bool build(const QByteArray& data, const QStringList& translations, QByteArray* out, QString* error) const;
+
+    // The bytes of one entry of a ZIP package; empty when there is no such entry.
+    static QByteArray packageEntry(const QByteArray& data, const QString& name);
+};
+
+} // namespace Marlovex
