@@ -1,0 +1,480 @@
+#include "LanguageDialog.h"
+#include "MainWindow.h"
+#include "SegmentEditor.h"
+#include "SegmentModel.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+using Marlovex::Status;
+using TestSupport::DialogDriver;
+
+namespace {
+
+DialogDriver::Handler chooseLanguage(const QString& code)
+{
+    return [code](QWidget* w) {
+        auto* dialog = qobject_cast<LanguageDialog*>(w);
+        if (!dialog) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            return;
+        }
+        dialog->populate(code);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
+// Records the files that the window asks the desktop to open.
+class OpenRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    bool answer = true;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class TestWindowEditing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> window;
+    QString folder;
+
+    QTreeWidget* tree() { return window->findChild<QTreeWidget*>(QStringLiteral("documentTree")); }
+    QTableView* table() { return window->findChild<QTableView*>(QStringLiteral("segmentTable")); }
+    SegmentEditor* editor() { return window->findChild<SegmentEditor*>(QStringLiteral("editor")); }
+    QPlainTextEdit* targetEdit() { return editor()->findChild<QPlainTextEdit*>(QStringLiteral("targetEdit")); }
+    QPlainTextEdit* sourceEdit() { return editor()->findChild<QPlainTextEdit*>(QStringLiteral("sourceEdit")); }
+    QComboBox* statusFilter() { return window->findChild<QComboBox*>(QStringLiteral("statusFilter")); }
+    QAction* action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    Marlovex::Project* project() { return window->currentProject(); }
+    qint64 documentId() { return project()->documents().first().id; }
+
+    QString writeText(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder + "/" + name;
+        TestSupport::writeFile(path, bytes);
+        return path;
+    }
+
+    // A project with one plain-text document and the target language de selected.
+    void openDocument(const QByteArray& text)
+    {
+        const QString path = TestSupport::tempProjectPath(QStringLiteral("work"));
+        folder = QFileInfo(path).absolutePath();
+        QString error;
+        auto created = Marlovex::Project::create(path, QStringLiteral("work"), QStringLiteral("en"), &error);
+        QVERIFY2(created, qPrintable(error));
+        QVERIFY(created->addDocument(writeText(QStringLiteral("doc.txt"), text), &error) >= 0);
+        created->addTarget(created->documents().first().id, QStringLiteral("de"));
+        created.reset();
+        QVERIFY(window->openProject(path));
+        selectTarget(QStringLiteral("de"));
+    }
+
+    void selectTarget(const QString& code)
+    {
+        QTreeWidgetItem* document = tree()->topLevelItem(0);
+        for (int i = 0; i < document->childCount(); ++i) {
+            if (document->child(i)->data(0, Qt::UserRole + 1).toString() == code)
+                tree()->setCurrentItem(document->child(i));
+        }
+    }
+
+    void goToRow(int viewRow)
+    {
+        table()->setCurrentIndex(table()->model()->index(viewRow, 2));
+    }
+
+    void type(const QString& text)
+    {
+        targetEdit()->setFocus();
+        targetEdit()->selectAll();
+        QTest::keyClicks(targetEdit(), text);
+        if (text.isEmpty())
+            QTest::keyClick(targetEdit(), Qt::Key_Delete);
+    }
+
+    Marlovex::SegmentRow stored(int index)
+    {
+        return project()->segments(documentId(), QStringLiteral("de")).at(index);
+    }
+
+    void selectRows(const QList<int>& viewRows)
+    {
+        table()->clearSelection();
+        for (int row : viewRows)
+            table()->selectionModel()->select(table()->model()->index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private slots:
+    void init()
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
+        settings.setValue(QStringLiteral("globalTm/enabled"), false);
+        window = std::make_unique<MainWindow>();
+        window->show();
+    }
+    void cleanup() { window.reset(); }
+
+    void addDocumentsReportsFailures();
+    void addTargetRefusesSourceLanguage();
+    void typingAndMovingOnStoresDraft();
+    void clearingTextDeletesTranslation();
+    void confirmMovesToNextRow();
+    void confirmEmptyTargetStoresNothing();
+    void statusCommands_data();
+    void statusCommands();
+    void filters();
+    void statistics();
+    void filteredRowChangeLoadsClickedSegment();
+    void confirmUnderFilterStoresOnce();
+    void addVersionReportsCounts();
+    void removeTargetAndDocument();
+    void exportAndExportAll();
+    void previewOpensAndCleansUp();
+};
+
+void TestWindowEditing::addDocumentsReportsFailures()
+{
+    const QString path = TestSupport::tempProjectPath(QStringLiteral("docs"));
+    folder = QFileInfo(path).absolutePath();
+    QString error;
+    QVERIFY(Marlovex::Project::create(path, QStringLiteral("docs"), QStringLiteral("en"), &error));
+    QVERIFY(window->openProject(path));
+    const QString first = writeText(QStringLiteral("first.txt"), "One\n");
+    const QString bad = writeText(QStringLiteral("bad.xyz"), "nothing\n");
+    const QString third = writeText(QStringLiteral("third.txt"), "Three\n");
+
+    DialogDriver driver;
+    driver.push([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(first, bad, third));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    driver.pushMessageBox();
+    QTimer::singleShot(0, window.get(), &MainWindow::addDocuments);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Some documents could not be added")});
+    QVERIFY2(driver.texts.first().startsWith(QStringLiteral("bad.xyz: ")), qPrintable(driver.texts.first()));
+    QCOMPARE(project()->documents().size(), 2);
+    QTRY_VERIFY(tree()->currentItem());
+    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("third.txt  (v1)"));
+}
+
+void TestWindowEditing::addTargetRefusesSourceLanguage()
+{
+    openDocument("Hello\n");
+    tree()->setCurrentItem(tree()->topLevelItem(0));
+    DialogDriver driver;
+    driver.push(chooseLanguage(QStringLiteral("en")));
+    driver.pushMessageBox();
+    QTimer::singleShot(0, window.get(), &MainWindow::addTarget);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.texts, QStringList{QStringLiteral("This is the source language of the project.")});
+    QCOMPARE(project()->targetLanguages(documentId()), QStringList{QStringLiteral("de")});
+
+    DialogDriver second;
+    second.push(chooseLanguage(QStringLiteral("fr")));
+    QTimer::singleShot(0, window.get(), &MainWindow::addTarget);
+    QVERIFY(second.waitDone());
+    QTRY_COMPARE(project()->targetLanguages(documentId()), (QStringList{"de", "fr"}));
+    QCOMPARE(tree()->currentItem()->data(0, Qt::UserRole + 1).toString(), QStringLiteral("fr"));
+}
+
+void TestWindowEditing::typingAndMovingOnStoresDraft()
+{
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    QVERIFY(editor()->dirty);
+    goToRow(1);
+    QCOMPARE(stored(0).text, QStringLiteral("Hallo"));
+    QCOMPARE(stored(0).status, int(Status::Draft));
+    const auto history = project()->translationHistory(stored(0).id, QStringLiteral("de"));
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().origin, QStringLiteral("manual"));
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("World"));
+}
+
+void TestWindowEditing::clearingTextDeletesTranslation()
+{
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    goToRow(1);
+    goToRow(0);
+    targetEdit()->clear();
+    QVERIFY(editor()->dirty);
+    goToRow(1);
+    QCOMPARE(stored(0).text, QString());
+    QCOMPARE(stored(0).status, int(Status::Untranslated));
+}
+
+void TestWindowEditing::confirmMovesToNextRow()
+{
+    openDocument("Hello\nWorld\nAgain\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    editor()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    QCOMPARE(stored(0).status, int(Status::Confirmed));
+    QCOMPARE(table()->currentIndex().row(), 1);
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("World"));
+    QCOMPARE(project()->tmMatches(QStringLiteral("Hello"), QStringLiteral("de"), 0.6, 5).size(), 1);
+}
+
+void TestWindowEditing::confirmEmptyTargetStoresNothing()
+{
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("   "));
+    window->confirmCurrent();
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Nothing to confirm - the target is empty."));
+    QCOMPARE(stored(0).status, int(Status::Untranslated));
+    QCOMPARE(table()->currentIndex().row(), 0);
+}
+
+void TestWindowEditing::statusCommands_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not translatable")
+        << int(Status::NotTranslatable) << QStringLiteral("2 segments set to \"Not translatable\".");
+    QTest::newRow("confirm") << int(Status::Confirmed)
+                             << QStringLiteral("1 segments set to \"Confirmed\". 1 empty segments skipped.");
+}
+
+void TestWindowEditing::statusCommands()
+{
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    openDocument("One\nTwo\nThree\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    goToRow(1);
+    window->saveDraftCurrent();
+    goToRow(2);
+    window->setStatusOfSelection(Status::NotTranslatable); // nothing selected beyond the current row
+    selectRows({2, 0});
+    window->setStatusOfSelection(Status(status));
+    QVERIFY2(window->statusBar()->currentMessage().endsWith(message.mid(1))
+                 || window->statusBar()->currentMessage() == message,
+             qPrintable(window->statusBar()->currentMessage()));
+    if (status == int(Status::NotTranslatable)) {
+        QCOMPARE(stored(0).text, QStringLiteral("One"));
+        QCOMPARE(stored(0).status, int(Status::NotTranslatable));
+        const auto history = project()->translationHistory(stored(0).id, QStringLiteral("de"));
+        QCOMPARE(history.first().origin, QStringLiteral("status change"));
+    } else {
+        QCOMPARE(stored(0).status, int(Status::Confirmed));
+    }
+}
+
+void TestWindowEditing::filters()
+{
+    openDocument("Apple pie\nBanana\nCherry\n");
+    goToRow(0);
+    type(QStringLiteral("Apfelkuchen"));
+    goToRow(1);
+    statusFilter()->setCurrentIndex(1); // Untranslated
+    QCOMPARE(table()->model()->rowCount(), 2);
+    statusFilter()->setCurrentIndex(2); // Draft
+    QCOMPARE(table()->model()->rowCount(), 1);
+    statusFilter()->setCurrentIndex(0);
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEdit"));
+    search->setText(QStringLiteral("KUCHEN"));
+    QCOMPARE(table()->model()->rowCount(), 1);
+    search->setText(QStringLiteral("an"));
+    QCOMPARE(table()->model()->rowCount(), 1);
+    search->setText(QStringLiteral("   "));
+    QCOMPARE(table()->model()->rowCount(), 3);
+}
+
+void TestWindowEditing::statistics()
+{
+    openDocument("One\nTwo\nThree\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    window->confirmCurrent();
+    selectRows({1});
+    window->setStatusOfSelection(Status::NotTranslatable);
+    auto labels = window->statusBar()->findChildren<QLabel*>();
+    bool found = false;
+    for (QLabel* label : labels)
+        found = found
+                || label->text()
+                       == QStringLiteral("3 segments  |  draft 0  |  needs review 0  |  untranslated 1  |  not "
+                                         "translatable 1");
+    QVERIFY(found);
+    QProgressBar* bar = window->findChild<QProgressBar*>();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), 66);
+}
+
+void TestWindowEditing::filteredRowChangeLoadsClickedSegment()
+{
+    openDocument("First\nSecond\nThird\nFourth\n");
+    statusFilter()->setCurrentIndex(1); // Untranslated: all four rows
+    goToRow(0);
+    type(QStringLiteral("Erste"));
+    // Leaving row 0 stores it as a draft, which the filter then hides.
+    goToRow(1);
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Second"));
+    type(QStringLiteral("Zweite"));
+    goToRow(1); // the view row that now shows "Third"
+    QCOMPARE(stored(1).text, QStringLiteral("Zweite"));
+    QCOMPARE(stored(2).text, QString());
+}
+
+void TestWindowEditing::confirmUnderFilterStoresOnce()
+{
+    openDocument("First\nSecond\nThird\n");
+    statusFilter()->setCurrentIndex(1); // Untranslated
+    goToRow(0);
+    type(QStringLiteral("Erste"));
+    window->confirmCurrent();
+    QCOMPARE(stored(0).status, int(Status::Confirmed));
+    const auto history = project()->translationHistory(stored(0).id, QStringLiteral("de"));
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().status, int(Status::Confirmed));
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Second"));
+    QCOMPARE(table()->model()->rowCount(), 2);
+}
+
+void TestWindowEditing::addVersionReportsCounts()
+{
+    openDocument("Keep\nChange me\nDrop\n");
+    goToRow(1);
+    type(QStringLiteral("Aendere mich"));
+    const QString next = writeText(QStringLiteral("doc-v2.txt"), "Keep\nChange me now\nNew line\n");
+    DialogDriver driver;
+    driver.pushFileDialog(next);
+    driver.pushInputText(QStringLiteral("second draft"));
+    driver.pushMessageBox();
+    QTimer::singleShot(0, window.get(), &MainWindow::addVersion);
+    QVERIFY(driver.waitDone(10000));
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Version 2 added")});
+    QVERIFY2(driver.texts.first().contains(QStringLiteral("unchanged: 1\nchanged: 1")), qPrintable(driver.texts.first()));
+    QVERIFY(driver.texts.first().endsWith(QStringLiteral("new: 1\nremoved: 1")));
+    QCOMPARE(tree()->currentItem()->data(0, Qt::UserRole + 1).toString(), QStringLiteral("de"));
+    // The pending edit was stored before the import and carried over for review.
+    QCOMPARE(stored(1).text, QStringLiteral("Aendere mich"));
+    QCOMPARE(stored(1).status, int(Status::NeedsReview));
+}
+
+void TestWindowEditing::removeTargetAndDocument()
+{
+    openDocument("One\nTwo\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    DialogDriver driver;
+    driver.pushMessageBox(QMessageBox::Yes);
+    QTimer::singleShot(0, window.get(), &MainWindow::removeTarget);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Remove target language")});
+    QVERIFY(project()->targetLanguages(documentId()).isEmpty());
+    QCOMPARE(tree()->currentItem(), tree()->topLevelItem(0));
+
+    DialogDriver second;
+    second.pushMessageBox(QMessageBox::Yes);
+    QTimer::singleShot(0, window.get(), &MainWindow::removeDocument);
+    QVERIFY(second.waitDone());
+    QCOMPARE(second.titles, QStringList{QStringLiteral("Remove document")});
+    QVERIFY(project()->documents().isEmpty());
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("placeholderLabel"))->text(),
+             QStringLiteral("Add a document to translate (Document → Add document...)."));
+}
+
+void TestWindowEditing::exportAndExportAll()
+{
+    openDocument("One\nTwo\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    const QString target = folder + "/out/doc.de.txt";
+    QDir().mkpath(folder + "/out");
+    DialogDriver driver;
+    driver.push([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->selectedFiles().value(0), folder + "/doc.de.txt");
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTimer::singleShot(0, window.get(), &MainWindow::exportCurrent);
+    QVERIFY(driver.waitDone());
+    QTRY_COMPARE(TestSupport::readFile(target), QByteArray("Eins\nTwo\n"));
+
+    project()->addTarget(documentId(), QStringLiteral("fr"));
+    const QString all = folder + "/all";
+    QDir().mkpath(all);
+    DialogDriver second;
+    second.pushFileDialog(all);
+    QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
+    QVERIFY(second.waitDone());
+    QTRY_VERIFY(QFileInfo::exists(all + "/doc.fr.txt"));
+    QCOMPARE(TestSupport::readFile(all + "/doc.de.txt"), QByteArray("Eins\nTwo\n"));
+    QCOMPARE(TestSupport::readFile(all + "/doc.fr.txt"), QByteArray("One\nTwo\n"));
+}
+
+void TestWindowEditing::previewOpensAndCleansUp()
+{
+    openDocument("One\n");
+    const QString previews = QDir::tempPath() + "/Marlovex-preview";
+    QDir().mkpath(previews);
+    const QString old = previews + "/old.de.preview-1.txt";
+    const QString young = previews + "/young.de.preview-2.txt";
+    const QString other = previews + "/unrelated.txt";
+    for (const QString& path : {old, young, other})
+        TestSupport::writeFile(path, "x");
+    auto age = [](const QString& path, int hours) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-hours * 3600), QFileDevice::FileModificationTime));
+    };
+    age(old, 25);
+    age(young, 23);
+    age(other, 48);
+
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    window->previewCurrent();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QCOMPARE(recorder.urls.size(), 1);
+    const QString opened = recorder.urls.first().toLocalFile();
+    QVERIFY2(QFileInfo(opened).fileName().startsWith(QStringLiteral("doc.de.preview-")), qPrintable(opened));
+    QCOMPARE(TestSupport::readFile(opened), QByteArray("One\n"));
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(young));
+    QVERIFY(QFileInfo::exists(other));
+}
+
+MARLOVEX_TEST_MAIN(TestWindowEditing)
+#include "tst_windowediting.moc"

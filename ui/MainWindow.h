@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Project.h"
+#include "Status.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+class SegmentModel;
+class SegmentFilterProxy;
+class Ui_MainWindow;
+
+namespace Marlovex {
+class CommandEngine;
+class TranslationMemory;
+}
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setVersionString(const QString& text);
+    bool openProject(const QString& path);
+    void setProject(std::unique_ptr<Marlovex::Project> project);
+    void checkForUpdatesAtStartup();
+
+    // Read by tests and dialogs.
+    Marlovex::Project* currentProject() const { return project.get(); }
+    std::shared_ptr<Marlovex::TranslationMemory> globalMemory() const { return globalTm; }
+
+public slots:
+    void newProject();
+    void openProjectDialog();
+    void addDocuments();
+    void addVersion();
+    void removeDocument();
+    void addTarget();
+    void removeTarget();
+    void preTranslate();
+    void exportCurrent();
+    void exportAll();
+    void previewCurrent();
+    void showHistory();
+    void showGlossary();
+    void addSelectionToGlobalTm();
+    void browseGlobalTm();
+    void showEngineSettings();
+    void showSettings();
+    void about();
+    void onTreeSelectionChanged();
+    void onCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void confirmCurrent();
+    void saveDraftCurrent();
+    void showSegmentHistory();
+    void setStatusOfSelection(Marlovex::Status status);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Shell
+    void buildUi();
+    void buildActions();
+    void showError(const QString& title, const QString& text);
+    void updateActions();
+    void updateView();
+    void updateStats();
+    void fitRows();
+    void onImageCountsChanged(int total, int replaced);
+
+    // Project lifecycle
+    QString startDir() const;
+    QString chooseLanguage(const QString& title, const QString& preset, bool europeanOnly) const;
+
+    // Document tree
+    Marlovex::DocumentInfo currentDocument() const;
+    void refreshTree(qint64 documentId, const QString& target);
+    void reloadSegments();
+
+    // Editing
+    bool storeTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
+    void saveTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
+    void flushEditor();
+    void refreshEditor();
+
+    // Pre-translation
+    void runEngine(const QList<int>& rows);
+
+    // Export
+    QString exportFileName(const QString& documentName, const QString& language) const;
+
+    // Global memory
+    void configureGlobalTm();
+
+    Ui_MainWindow* ui = nullptr;
+    std::shared_ptr<Marlovex::TranslationMemory> globalTm;
+    std::unique_ptr<Marlovex::Project> project;
+    qint64 currentDocumentId = -1;
+    QString currentTarget;
+    int editorRow = -1;
+    SegmentModel* model = nullptr;
+    SegmentFilterProxy* proxy = nullptr;
+    QLabel* statsLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QTimer* fitTimer = nullptr;
+    QPointer<Marlovex::CommandEngine> engine;
+    QString versionString;
+};

@@ -1,0 +1,168 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "SegmentEditor.h"
+#include "SegmentHistoryDialog.h"
+#include "SegmentModel.h"
+#include "StatusDisplay.h"
+
+#include <QMessageBox>
+#include <QPersistentModelIndex>
+#include <QStatusBar>
+#include <QTimer>
+
+using Marlovex::Status;
+
+bool MainWindow::storeTranslation(int row, const QString& text, Status status, const QString& origin)
+{
+    if (!project || row < 0 || row >= model->rows.size())
+        return false;
+    const qint64 segmentId = model->rows.at(row).id;
+    if (!project->setTranslation(segmentId, currentTarget, text, status, origin)) {
+        showError(tr("Cannot save translation"), project->lastError);
+        return false;
+    }
+    model->updateTarget(row, text, text.isEmpty() ? Status::Untranslated : status);
+    return true;
+}
+
+void MainWindow::saveTranslation(int row, const QString& text, Status status, const QString& origin)
+{
+    if (!storeTranslation(row, text, status, origin))
+        return;
+    const QModelIndex viewIndex = proxy->mapFromSource(model->index(row, 0));
+    if (viewIndex.isValid())
+        ui->segmentTable->resizeRowToContents(viewIndex.row());
+    updateStats();
+}
+
+void MainWindow::flushEditor()
+{
+    if (editorRow < 0 || editorRow >= model->rows.size() || !ui->editor->dirty || currentTarget.isEmpty())
+        return;
+    const QString text = ui->editor->targetText();
+    ui->editor->dirty = false;
+    saveTranslation(editorRow, text, Status::Draft, QStringLiteral("manual"));
+}
+
+void MainWindow::refreshEditor()
+{
+    onCurrentRowChanged(ui->segmentTable->currentIndex(), QModelIndex());
+}
+
+void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelIndex&)
+{
+    // Storing the row being left can make the filter drop it, which shifts the view rows under
+    // the index we were handed; the source row stays put.
+    const QPersistentModelIndex target(current.isValid() ? proxy->mapToSource(current) : QModelIndex());
+    flushEditor();
+    if (!target.isValid() || !project) {
+        editorRow = -1;
+        ui->editor->clear();
+        return;
+    }
+    editorRow = target.row();
+    const Marlovex::SegmentRow& row = model->rows.at(editorRow);
+    QList<Marlovex::TmMatch> matches;
+    QList<Marlovex::GlossaryEntry> hits;
+    if (!currentTarget.isEmpty()) {
+        matches = project->tmMatches(row.source, currentTarget, 0.6, 5);
+        hits = project->glossaryHits(row.source, currentTarget);
+    }
+    ui->editor->setSegment(row, matches, hits, !currentTarget.isEmpty());
+}
+
+void MainWindow::saveDraftCurrent()
+{
+    if (editorRow < 0 || currentTarget.isEmpty())
+        return;
+    saveTranslation(editorRow, ui->editor->targetText(), Status::Draft, QStringLiteral("manual"));
+    ui->editor->dirty = false;
+}
+
+void MainWindow::confirmCurrent()
+{
+    if (editorRow < 0 || currentTarget.isEmpty())
+        return;
+    const QString text = ui->editor->targetText();
+    if (text.trimmed().isEmpty()) {
+        statusBar()->showMessage(tr("Nothing to confirm - the target is empty."), 3000);
+        return;
+    }
+    // Taken before the store: when the filter drops the confirmed row, the persistent index
+    // follows the next segment as it moves up.
+    const int viewRow = ui->segmentTable->currentIndex().row();
+    const QPersistentModelIndex next(viewRow >= 0 ? proxy->index(viewRow + 1, 2) : QModelIndex());
+    const int row = editorRow;
+    // Cleared first so that a row change caused by the refilter does not store the text again.
+    ui->editor->dirty = false;
+    if (!storeTranslation(row, text, Status::Confirmed, QStringLiteral("manual"))) {
+        // Keep what was typed: the editor still shows it and the next flush tries again.
+        ui->editor->dirty = true;
+        return;
+    }
+    const QModelIndex stored = proxy->mapFromSource(model->index(row, 0));
+    if (stored.isValid())
+        ui->segmentTable->resizeRowToContents(stored.row());
+    updateStats();
+    if (!next.isValid())
+        return;
+    const QModelIndex nextIndex = proxy->index(next.row(), 2);
+    ui->segmentTable->setCurrentIndex(nextIndex);
+    ui->segmentTable->scrollTo(nextIndex);
+    ui->editor->focusTarget();
+}
+
+void MainWindow::setStatusOfSelection(Status status)
+{
+    if (!project || currentTarget.isEmpty())
+        return;
+    flushEditor();
+    QList<int> rows;
+    const QModelIndexList selected = ui->segmentTable->selectionModel()->selectedRows(0);
+    for (const QModelIndex& index : selected) {
+        const QModelIndex source = proxy->mapToSource(index);
+        if (source.isValid())
+            rows << source.row();
+    }
+    if (rows.isEmpty())
+        return;
+
+    project->beginBatch();
+    int changed = 0;
+    int skipped = 0;
+    for (int row : rows) {
+        const Marlovex::SegmentRow& segment = model->rows.at(row);
+        const bool notTranslatable = status == Status::NotTranslatable;
+        const QString text = notTranslatable ? segment.source : segment.text;
+        if (text.isEmpty()) {
+            ++skipped;
+            continue;
+        }
+        if (segment.status == int(status) && (!notTranslatable || segment.text == segment.source))
+            continue;
+        if (!storeTranslation(row, text, status, QStringLiteral("status change")))
+            break;
+        ++changed;
+    }
+    project->endBatch();
+    fitTimer->start();
+    updateStats();
+    refreshEditor();
+
+    QString message = tr("%1 segments set to \"%2\".").arg(QString::number(changed), statusLabel(int(status)));
+    if (skipped > 0)
+        message += tr(" %1 empty segments skipped.").arg(skipped);
+    statusBar()->showMessage(message, 8000);
+}
+
+void MainWindow::showSegmentHistory()
+{
+    if (!project || editorRow < 0 || editorRow >= model->rows.size() || currentTarget.isEmpty())
+        return;
+    const QList<Marlovex::HistoryEntry> entries =
+        project->translationHistory(model->rows.at(editorRow).id, currentTarget);
+    SegmentHistoryDialog dialog(entries, this);
+    if (dialog.exec() == QDialog::Accepted)
+        ui->editor->setTargetText(dialog.selectedText);
+}

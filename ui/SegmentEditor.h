@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Project.h"
+
+#include <QWidget>
+
+class Ui_SegmentEditor;
+
+// Edits the current segment's target text; stores nothing itself but tells the window what
+// the translator asked for and whether the text changed since it was loaded.
+class SegmentEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SegmentEditor(QWidget* parent = nullptr);
+    ~SegmentEditor() override;
+
+    void clear();
+    void setSegment(const Marlovex::SegmentRow& row, const QList<Marlovex::TmMatch>& matches,
+                    const QList<Marlovex::GlossaryEntry>& glossary, bool editable);
+    QString targetText() const;
+    void setTargetText(const QString& text);
+    void focusTarget();
+    void updateTagWarning();
+
+    bool dirty = false;
+
+signals:
+    void confirmRequested();
+    void draftRequested();
+    void historyRequested();
+
+private:
+    Ui_SegmentEditor* ui = nullptr;
+    bool loading = false;
+};
