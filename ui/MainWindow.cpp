@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-#include "CommandEngine.h"
 #include "ImagePanel.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
