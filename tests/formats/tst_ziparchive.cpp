@@ -203,6 +203,14 @@ private slots:
         }
     }
 
+    void emptyListIsAnEmptyArchive()
+    {
+        QList<ZipEntry> entries;
+        QString error;
+        QVERIFY(ZipArchive::read(ZipArchive::write({}), &entries, &error));
+        QVERIFY(entries.isEmpty());
+    }
+
     void directoryEntriesStayDirectories()
     {
         const QByteArray zip = ZipArchive::write(sampleEntries());
