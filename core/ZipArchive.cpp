@@ -381,6 +381,49 @@ QList<QDomNode> guardComments(const QDomElement& root)
     return guards;
 }
 
+// Puts back the root start tag of the parsed text, with the attributes, declarations, prefixes
+// and quoting the file had. An empty root element keeps the tag the writer made.
+void restoreRootTag(QString* result, const QString& parsed)
+{
+    const QPair<int, int> from = rootTag(parsed);
+    const QPair<int, int> to = rootTag(*result);
+    if (from.second == 0 || to.second == 0)
+        return;
+    const QString original = parsed.mid(from.first, from.second);
+    if (original.endsWith(QLatin1String("/>")) || QStringView(*result).mid(to.first, to.second).endsWith(QLatin1String("/>")))
+        return;
+    result->replace(to.first, to.second, original);
+}
+
+// The writer quotes the XML declaration with single quotes.
+void doubleQuoteDeclaration(QString* result)
+{
+    if (!result->startsWith(QLatin1String("<?xml")))
+        return;
+    const int end = result->indexOf(QLatin1String("?>"));
+    for (int i = 0; i < end; ++i) {
+        if (result->at(i) == QLatin1Char('\''))
+            (*result)[i] = QLatin1Char('"');
+    }
+}
+
+// The namespace declarations of the root start tag as the writer would repeat them: double-quoted.
+QStringList rootDeclarations(const QString& rootText)
+{
+    static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=(?:\"[^\"]*\"|'[^']*')"));
+    QStringList declarations;
+    QRegularExpressionMatchIterator it = decl.globalMatch(rootText);
+    while (it.hasNext()) {
+        QString declaration = it.next().captured(0);
+        if (declaration.endsWith(QLatin1Char('\''))) {
+            declaration[declaration.indexOf(QLatin1Char('\''))] = QLatin1Char('"');
+            declaration[declaration.size() - 1] = QLatin1Char('"');
+        }
+        declarations << declaration;
+    }
+    return declarations;
+}
+
 } // namespace
 
 bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
@@ -448,46 +491,19 @@ QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
     for (QDomNode guard : guards)
         guard.parentNode().removeChild(guard);
 
-    if (!parsedBytes.isEmpty()) {
-        const QString parsed = QString::fromUtf8(parsedBytes);
-        const QPair<int, int> from = rootTag(parsed);
-        const QPair<int, int> to = rootTag(result);
-        if (from.second > 0 && to.second > 0 && !QStringView(parsed).mid(from.first, from.second).endsWith(QLatin1String("/>"))
-            && !QStringView(result).mid(to.first, to.second).endsWith(QLatin1String("/>"))) {
-            result.replace(to.first, to.second, parsed.mid(from.first, from.second));
-        }
-    }
-
-    result.remove(QStringLiteral(" xmlns:xml=\"%1\"").arg(kXmlNamespace));
-
-    if (result.startsWith(QLatin1String("<?xml"))) {
-        const int end = result.indexOf(QLatin1String("?>"));
-        for (int i = 0; i < end; ++i) {
-            if (result.at(i) == QLatin1Char('\''))
-                result[i] = QLatin1Char('"');
-        }
-    }
+    if (!parsedBytes.isEmpty())
+        restoreRootTag(&result, QString::fromUtf8(parsedBytes));
+    doubleQuoteDeclaration(&result);
 
     const QPair<int, int> root = rootTag(result);
-    if (root.second > 0) {
-        static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=(?:\"[^\"]*\"|'[^']*')"));
-        const int restStart = root.first + root.second;
-        const QString rootText = result.mid(root.first, root.second);
-        QStringList declarations;
-        QRegularExpressionMatchIterator it = decl.globalMatch(rootText);
-        while (it.hasNext()) {
-            // The writer quotes with double quotes whatever the file used.
-            QString declaration = it.next().captured(0);
-            if (declaration.endsWith(QLatin1Char('\''))) {
-                const int open = declaration.indexOf(QLatin1Char('\''));
-                declaration[open] = QLatin1Char('"');
-                declaration[declaration.size() - 1] = QLatin1Char('"');
-            }
-            declarations << declaration;
-        }
-        result = result.left(restStart) + cleanRest(result.mid(restStart), declarations);
-    }
-    return result.toUtf8();
+    if (root.second == 0)
+        return result.toUtf8();
+    // The prefix xml is bound by XML itself; the writer declares it all the same.
+    const QString xmlDeclaration = QStringLiteral(" xmlns:xml=\"%1\"").arg(kXmlNamespace);
+    const QString rootText = result.mid(root.first, root.second).remove(xmlDeclaration);
+    const QString rest = cleanRest(result.mid(root.first + root.second),
+                                   QStringList{xmlDeclaration} + rootDeclarations(rootText));
+    return (result.left(root.first) + rootText + rest).toUtf8();
 }
 
 bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName)
