@@ -303,35 +303,37 @@ QPair<int, int> rootTag(const QString& text)
     return {match.capturedStart(), end - match.capturedStart()};
 }
 
-// Removes the given declarations from every element start tag of `rest`, leaving text, comments,
-// CDATA sections and processing instructions as they are.
-QString removeDeclarations(const QString& rest, const QStringList& declarations)
+// Cleans what the DOM writer produced after the root start tag: removes the given declarations
+// from every element start tag, and the line break the writer puts after each processing
+// instruction. Text, comments and CDATA sections stay as they are.
+QString cleanRest(const QString& rest, const QStringList& declarations)
 {
-    if (declarations.isEmpty())
-        return rest;
     QString out;
     out.reserve(rest.size());
+    const QStringView view(rest);
     int pos = 0;
     while (pos < rest.size()) {
         const int open = rest.indexOf(QLatin1Char('<'), pos);
         if (open < 0)
             break;
-        out += QStringView(rest).mid(pos, open - pos);
+        out += view.mid(pos, open - pos);
+        const QStringView at = view.mid(open);
         int end = -1;
         bool startTag = false;
-        if (QStringView(rest).mid(open).startsWith(QLatin1String("<!--"))) {
+        bool instruction = false;
+        if (at.startsWith(QLatin1String("<!--"))) {
             end = rest.indexOf(QLatin1String("-->"), open + 4);
             end = end < 0 ? -1 : end + 3;
-        } else if (QStringView(rest).mid(open).startsWith(QLatin1String("<![CDATA["))) {
+        } else if (at.startsWith(QLatin1String("<![CDATA["))) {
             end = rest.indexOf(QLatin1String("]]>"), open + 9);
             end = end < 0 ? -1 : end + 3;
-        } else if (QStringView(rest).mid(open).startsWith(QLatin1String("<?"))) {
+        } else if (at.startsWith(QLatin1String("<?"))) {
             end = rest.indexOf(QLatin1String("?>"), open + 2);
             end = end < 0 ? -1 : end + 2;
+            instruction = true;
         } else {
             end = tagEnd(rest, open);
-            startTag = open + 1 < rest.size() && rest.at(open + 1) != QLatin1Char('/')
-                       && rest.at(open + 1) != QLatin1Char('!');
+            startTag = at.size() > 1 && at.at(1) != QLatin1Char('/') && at.at(1) != QLatin1Char('!');
         }
         if (end < 0) {
             pos = open;
@@ -344,9 +346,32 @@ QString removeDeclarations(const QString& rest, const QStringList& declarations)
         }
         out += piece;
         pos = end;
+        if (instruction && pos < rest.size() && rest.at(pos) == QLatin1Char('\n'))
+            ++pos;
     }
-    out += QStringView(rest).mid(pos);
+    out += view.mid(pos);
     return out;
+}
+
+// The DOM writer puts a line break after a comment unless text follows it, which would add text
+// inside the element. An empty text node after each such comment keeps the writer from doing so.
+QList<QDomNode> guardComments(const QDomElement& root)
+{
+    QList<QDomNode> guards;
+    QList<QDomNode> pending{root};
+    while (!pending.isEmpty()) {
+        QDomNode node = pending.takeLast();
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (child.isElement()) {
+                pending.append(child);
+            } else if (child.isComment() && !child.nextSibling().isText()) {
+                QDomNode guard = node.insertAfter(child.ownerDocument().createTextNode(QString()), child);
+                guards.append(guard);
+                child = guard;
+            }
+        }
+    }
+    return guards;
 }
 
 } // namespace
@@ -422,7 +447,10 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
 
 QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
 {
+    const QList<QDomNode> guards = guardComments(doc.documentElement());
     QString result = QString::fromUtf8(doc.toByteArray(-1));
+    for (QDomNode guard : guards)
+        guard.parentNode().removeChild(guard);
 
     if (!parsedBytes.isEmpty()) {
         const QString parsed = QString::fromUtf8(parsedBytes);
@@ -446,14 +474,22 @@ QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
 
     const QPair<int, int> root = rootTag(result);
     if (root.second > 0) {
-        static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=\"[^\"]*\""));
+        static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=(?:\"[^\"]*\"|'[^']*')"));
         const int restStart = root.first + root.second;
         const QString rootText = result.mid(root.first, root.second);
         QStringList declarations;
         QRegularExpressionMatchIterator it = decl.globalMatch(rootText);
-        while (it.hasNext())
-            declarations << it.next().captured(0);
-        result = result.left(restStart) + removeDeclarations(result.mid(restStart), declarations);
+        while (it.hasNext()) {
+            // The writer quotes with double quotes whatever the file used.
+            QString declaration = it.next().captured(0);
+            if (declaration.endsWith(QLatin1Char('\''))) {
+                const int open = declaration.indexOf(QLatin1Char('\''));
+                declaration[open] = QLatin1Char('"');
+                declaration[declaration.size() - 1] = QLatin1Char('"');
+            }
+            declarations << declaration;
+        }
+        result = result.left(restStart) + cleanRest(result.mid(restStart), declarations);
     }
     return result.toUtf8();
 }
