@@ -313,6 +313,60 @@ const QString* translationAt(const QStringList* translations, int index)
     return &translations->at(index);
 }
 
+// Takes the paragraphs of one content part as segments and writes their translations;
+// `index` runs on across parts. A part without changes keeps its bytes.
+bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QStringList* translations, int& index,
+                        QString* error)
+{
+    QDomDocument doc;
+    if (!parseXml(entry.data, &doc, error))
+        return false;
+    const QString location = QFileInfo(entry.name).completeBaseName();
+    QList<QDomElement> paragraphs;
+    collectParagraphs(doc, paragraphs);
+    bool changed = false;
+    for (const QDomElement& paragraph : qAsConst(paragraphs)) {
+        const ParagraphModel model = analyzeParagraph(paragraph);
+        if (InlineTags::stripped(model.text).trimmed().isEmpty())
+            continue;
+        if (segments)
+            segments->append({location, model.text});
+        if (const QString* translation = translationAt(translations, index)) {
+            replaceParagraphText(doc, paragraph, InlineTags::keepEdgeBreaks(model.text, *translation));
+            changed = true;
+        }
+        ++index;
+    }
+    if (changed)
+        entry.data = serializeXml(doc, entry.data);
+    return true;
+}
+
+// The same for a property part; property values are literal text.
+bool processPropertyPart(ZipEntry& entry, bool custom, QList<Segment>* segments, const QStringList* translations,
+                         int& index, QString* error)
+{
+    QDomDocument doc;
+    if (!parseXml(entry.data, &doc, error))
+        return false;
+    bool changed = false;
+    for (const PropertyRef& ref : documentProperties(doc, custom)) {
+        if (segments)
+            segments->append({ref.location, ref.element.text()});
+        if (const QString* translation = translationAt(translations, index)) {
+            QDomElement element = ref.element;
+            while (element.hasChildNodes())
+                element.removeChild(element.firstChild());
+            element.appendChild(doc.createTextNode(*translation));
+            changed = true;
+        }
+        ++index;
+    }
+    if (changed)
+        entry.data = serializeXml(doc, entry.data);
+    return true;
+}
+
 } // namespace
 
 QString DocxHandler::id() const
@@ -356,53 +410,15 @@ bool DocxHandler::process(const QByteArray& data, QList<Segment>* segments, cons
 
     int index = 0;
     for (const int part : parts) {
-        ZipEntry& entry = entries[part];
-        QDomDocument doc;
-        if (!parseXml(entry.data, &doc, error))
+        if (!processContentPart(entries[part], segments, translations, index, error))
             return false;
-        const QString location = QFileInfo(entry.name).completeBaseName();
-        QList<QDomElement> paragraphs;
-        collectParagraphs(doc, paragraphs);
-        bool changed = false;
-        for (const QDomElement& paragraph : qAsConst(paragraphs)) {
-            const ParagraphModel model = analyzeParagraph(paragraph);
-            if (InlineTags::stripped(model.text).trimmed().isEmpty())
-                continue;
-            if (segments)
-                segments->append({location, model.text});
-            if (const QString* translation = translationAt(translations, index)) {
-                replaceParagraphText(doc, paragraph, InlineTags::keepEdgeBreaks(model.text, *translation));
-                changed = true;
-            }
-            ++index;
-        }
-        if (changed)
-            entry.data = serializeXml(doc, entry.data);
     }
-
     for (const QString& name : {kCorePropsName, kCustomPropsName}) {
         const int part = ZipArchive::indexOf(entries, name);
         if (part < 0)
             continue;
-        ZipEntry& entry = entries[part];
-        QDomDocument doc;
-        if (!parseXml(entry.data, &doc, error))
+        if (!processPropertyPart(entries[part], name == kCustomPropsName, segments, translations, index, error))
             return false;
-        bool changed = false;
-        for (const PropertyRef& ref : documentProperties(doc, name == kCustomPropsName)) {
-            if (segments)
-                segments->append({ref.location, ref.element.text()});
-            if (const QString* translation = translationAt(translations, index)) {
-                QDomElement element = ref.element;
-                while (element.hasChildNodes())
-                    element.removeChild(element.firstChild());
-                element.appendChild(doc.createTextNode(*translation));
-                changed = true;
-            }
-            ++index;
-        }
-        if (changed)
-            entry.data = serializeXml(doc, entry.data);
     }
 
     if (out)

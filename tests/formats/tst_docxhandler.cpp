@@ -321,8 +321,8 @@ void TestDocxHandler::writeBack_data()
         << para(run("a") + "<w:r><w:drawing/></w:r>" + run("b")) << QStringLiteral("b a") << QStringLiteral("b a")
         << QStringList{"r", "r"};
     QTest::newRow("page break stays after the new text")
-        << para(run("before") + "<w:r><w:br w:type=\"page\"/></w:r>" + run(" after")) << QStringLiteral("vorher nachher")
-        << QStringLiteral("vorher nachher") << QStringList{"r", "r"};
+        << para(run("before") + "<w:r><w:br w:type=\"page\"/></w:r>" + run(" after"))
+        << QStringLiteral("vorher nachher") << QStringLiteral("vorher nachher") << QStringList{"r", "r"};
     QTest::newRow("inserted text is rewritten, deleted text kept")
         << para(run("a ") + "<w:ins>" + run("b") + "</w:ins><w:del><w:r><w:delText>c</w:delText></w:r></w:del>")
         << QStringLiteral("x <1>y</1>") << QStringLiteral("x <1>y</1>") << QStringList{"r", "ins", "del"};
@@ -421,7 +421,8 @@ void TestDocxHandler::properties_data()
     QTest::newRow("custom")
         << QByteArray()
         << customHead + "<property name=\"_PID_HLINKS\"><vt:lpwstr>Hidden text</vt:lpwstr></property>"
-                        "<property name=\"Client\"><vt:lpwstr>Old</vt:lpwstr><vt:lpwstr>New client</vt:lpwstr></property>"
+                        "<property name=\"Client\"><vt:lpwstr>Old</vt:lpwstr>"
+                        "<vt:lpwstr>New client</vt:lpwstr></property>"
                         "<property name=\"Count\"><vt:i4>3</vt:i4></property>"
                         "<property name=\"Flag\"><vt:bstr>Basic text</vt:bstr></property>"
                         "<property name=\"Link\"><vt:lpwstr> https://example.org/a </vt:lpwstr></property>"
@@ -504,7 +505,8 @@ void TestDocxHandler::imagesListedAndReplaced()
                          43);
     QByteArray out;
     QString error;
-    QVERIFY(handler.replaceImages(data, {{images[0].path, ImageReplacement{gif, QStringLiteral("GIF")}}}, &out, &error));
+    const QHash<QString, ImageReplacement> replacements{{images[0].path, {gif, QStringLiteral("GIF")}}};
+    QVERIFY(handler.replaceImages(data, replacements, &out, &error));
     const QList<ImageInfo> after = handler.images(out);
     QCOMPARE(after.size(), 1);
     QCOMPARE(after[0].path, QStringLiteral("word/media/image1.gif"));
