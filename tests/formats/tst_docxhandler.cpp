@@ -139,6 +139,7 @@ private slots:
     void paragraphText();
     void writeBack_data();
     void writeBack();
+    void breaksComeBackAsElements();
     void reorderedTagsMoveTheHyperlink();
     void containerUsedTwice();
     void nonTextContentStays();
@@ -341,10 +342,24 @@ void TestDocxHandler::writeBack()
 
     const QDomElement paragraph = firstParagraph(documentDom(out));
     QCOMPARE(childNames(paragraph), runs);
+    for (QDomNode child = paragraph.firstChild(); !child.isNull(); child = child.nextSibling())
+        QVERIFY(child.isElement());
     // Every new text element keeps its blanks.
     const QDomNodeList texts = paragraph.elementsByTagNameNS(kWordNs, QStringLiteral("t"));
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(texts.item(i).toElement().attributeNS(kXmlNs, QStringLiteral("space")), QStringLiteral("preserve"));
+}
+
+void TestDocxHandler::breaksComeBackAsElements()
+{
+    const QByteArray body = para("<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:cr/><w:t>b</w:t></w:r>");
+    QCOMPARE(sources(package(body)), QStringList{"a\nb"});
+    const QByteArray out = rebuilt(package(body), {QStringLiteral("x\ny\tz\r\n")});
+    const QDomElement paragraph = firstParagraph(documentDom(out));
+    QCOMPARE(childNames(paragraph), QStringList{"r"});
+    const QDomElement newRun = paragraph.firstChildElement(QStringLiteral("r"), kWordNs);
+    QCOMPARE(childNames(newRun), (QStringList{"rPr", "t", "br", "t", "tab", "t", "br"}));
+    QCOMPARE(newRun.text(), QStringLiteral("xyz"));
 }
 
 void TestDocxHandler::reorderedTagsMoveTheHyperlink()
