@@ -1,7 +1,5 @@
 #include "Project.h"
 
-#include "ProjectInternal.h"
-
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
