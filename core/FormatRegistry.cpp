@@ -1,5 +1,8 @@
 #include "FormatRegistry.h"
 
+#include "OdtHandler.h"
+#include "TextHandler.h"
+
 #include <QFileInfo>
 
 namespace Marlovex {
@@ -9,7 +12,9 @@ namespace {
 // Registry order: Word, OpenDocument text, plain text. Package handlers add themselves above.
 const QList<const FormatHandler*>& handlers()
 {
-    static const QList<const FormatHandler*> list{};
+    static const OdtHandler odt;
+    static const TextHandler text;
+    static const QList<const FormatHandler*> list{&odt, &text};
     return list;
 }
 
