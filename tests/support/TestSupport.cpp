@@ -230,7 +230,13 @@ void DialogDriver::poll()
     lastHandled = modal;
     Handler handler = std::move(handlers.front());
     handlers.pop_front();
-    handler(modal);
+    // Run the handler outside this timer slot: a handler that opens a nested dialog (a file
+    // dialog's overwrite question) needs the next poll while it is still running.
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, this, [target, handler = std::move(handler)] {
+        if (target)
+            handler(target);
+    });
 }
 
 } // namespace TestSupport
