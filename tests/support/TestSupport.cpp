@@ -215,9 +215,9 @@ bool DialogDriver::waitDone(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!handlers.empty() && clock.elapsed() < timeoutMs)
+    while ((!handlers.empty() || running > 0) && clock.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return handlers.empty();
+    return handlers.empty() && running == 0;
 }
 
 void DialogDriver::poll()
@@ -233,9 +233,11 @@ void DialogDriver::poll()
     // Run the handler outside this timer slot: a handler that opens a nested dialog (a file
     // dialog's overwrite question) needs the next poll while it is still running.
     QPointer<QWidget> target(modal);
-    QTimer::singleShot(0, this, [target, handler = std::move(handler)] {
+    ++running;
+    QTimer::singleShot(0, this, [this, target, handler = std::move(handler)] {
         if (target)
             handler(target);
+        --running;
     });
 }
 

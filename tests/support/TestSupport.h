@@ -53,7 +53,7 @@ public:
     // Rejects whatever dialog comes next.
     void pushReject();
 
-    int pending() const { return int(handlers.size()); }
+    int pending() const { return int(handlers.size()) + running; }
     // Runs the event loop until all handlers have been used or the time is up.
     bool waitDone(int timeoutMs = 5000);
 
@@ -64,6 +64,7 @@ private:
     void poll();
 
     std::deque<Handler> handlers;
+    int running = 0;
     QPointer<QWidget> lastHandled;
     QTimer timer;
 };
