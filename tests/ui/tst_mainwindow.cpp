@@ -222,11 +222,12 @@ void TestMainWindow::newProjectRefusesOpenProjectFile()
 
     DialogDriver driver;
     driver.pushFileDialog(path);
+    driver.pushMessageBox(QMessageBox::Yes); // the file dialog's own overwrite question
     driver.pushMessageBox();
     QTimer::singleShot(0, &window, &MainWindow::newProject);
     QVERIFY(driver.waitDone());
-    QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot create project")});
-    QCOMPARE(driver.texts, QStringList{QStringLiteral("Cannot overwrite %1").arg(path)});
+    QCOMPARE(driver.titles.value(1), QStringLiteral("Cannot create project"));
+    QCOMPARE(driver.texts.value(1), QStringLiteral("Cannot overwrite %1").arg(path));
     QVERIFY(window.currentProject());
     QCOMPARE(window.currentProject()->path, path);
     QVERIFY(QFileInfo(path).size() > 0);

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
@@ -147,7 +149,6 @@ private slots:
     void clearingTextDeletesTranslation();
     void confirmMovesToNextRow();
     void confirmEmptyTargetStoresNothing();
-    void statusCommands_data();
     void statusCommands();
     void filters();
     void statistics();
@@ -167,7 +168,7 @@ void TestWindowEditing::addDocumentsReportsFailures()
     QVERIFY(Marlovex::Project::create(path, QStringLiteral("docs"), QStringLiteral("en"), &error));
     QVERIFY(window->openProject(path));
     const QString first = writeText(QStringLiteral("first.txt"), "One\n");
-    const QString bad = writeText(QStringLiteral("bad.xyz"), "nothing\n");
+    const QString bad = writeText(QStringLiteral("bad.txt"), "\n   \n\n");
     const QString third = writeText(QStringLiteral("third.txt"), "Three\n");
 
     DialogDriver driver;
@@ -182,7 +183,7 @@ void TestWindowEditing::addDocumentsReportsFailures()
     QTimer::singleShot(0, window.get(), &MainWindow::addDocuments);
     QVERIFY(driver.waitDone());
     QCOMPARE(driver.titles, QStringList{QStringLiteral("Some documents could not be added")});
-    QVERIFY2(driver.texts.first().startsWith(QStringLiteral("bad.xyz: ")), qPrintable(driver.texts.first()));
+    QVERIFY2(driver.texts.first().startsWith(QStringLiteral("bad.txt: ")), qPrintable(driver.texts.first()));
     QCOMPARE(project()->documents().size(), 2);
     QTRY_VERIFY(tree()->currentItem());
     QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("third.txt  (v1)"));
@@ -260,40 +261,32 @@ void TestWindowEditing::confirmEmptyTargetStoresNothing()
     QCOMPARE(table()->currentIndex().row(), 0);
 }
 
-void TestWindowEditing::statusCommands_data()
-{
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("not translatable")
-        << int(Status::NotTranslatable) << QStringLiteral("2 segments set to \"Not translatable\".");
-    QTest::newRow("confirm") << int(Status::Confirmed)
-                             << QStringLiteral("1 segments set to \"Confirmed\". 1 empty segments skipped.");
-}
-
 void TestWindowEditing::statusCommands()
 {
-    QFETCH(int, status);
-    QFETCH(QString, message);
-    openDocument("One\nTwo\nThree\n");
+    openDocument("One\nTwo\nThree\nFour\n");
     goToRow(0);
     type(QStringLiteral("Eins"));
     goToRow(1);
-    window->saveDraftCurrent();
-    goToRow(2);
-    window->setStatusOfSelection(Status::NotTranslatable); // nothing selected beyond the current row
-    selectRows({2, 0});
-    window->setStatusOfSelection(Status(status));
-    QVERIFY2(window->statusBar()->currentMessage().endsWith(message.mid(1))
-                 || window->statusBar()->currentMessage() == message,
-             qPrintable(window->statusBar()->currentMessage()));
-    if (status == int(Status::NotTranslatable)) {
-        QCOMPARE(stored(0).text, QStringLiteral("One"));
-        QCOMPARE(stored(0).status, int(Status::NotTranslatable));
-        const auto history = project()->translationHistory(stored(0).id, QStringLiteral("de"));
-        QCOMPARE(history.first().origin, QStringLiteral("status change"));
-    } else {
-        QCOMPARE(stored(0).status, int(Status::Confirmed));
-    }
+    type(QStringLiteral("Zwei"));
+    window->confirmCurrent();
+    // Reverse order on purpose: the counts must not depend on it.
+    selectRows({3, 2, 1, 0});
+    window->setStatusOfSelection(Status::Confirmed);
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("1 segments set to \"Confirmed\". 2 empty segments skipped."));
+    QCOMPARE(stored(0).status, Status::Confirmed);
+    QCOMPARE(project()->translationHistory(stored(0).id, QStringLiteral("de")).first().origin,
+             QStringLiteral("status change"));
+
+    selectRows({0, 1, 2});
+    window->setStatusOfSelection(Status::NotTranslatable);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("3 segments set to \"Not translatable\"."));
+    QCOMPARE(stored(2).text, QStringLiteral("Three"));
+    QCOMPARE(stored(2).status, Status::NotTranslatable);
+    window->setStatusOfSelection(Status::NotTranslatable);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("0 segments set to \"Not translatable\"."));
+    // The editor follows the current row's new state.
+    QCOMPARE(targetEdit()->toPlainText(), stored(table()->currentIndex().row()).text);
 }
 
 void TestWindowEditing::filters()
