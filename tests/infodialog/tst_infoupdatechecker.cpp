@@ -340,7 +340,9 @@ void TestInfoUpdateChecker::downloadFailures()
     } else if (kind == "http") {
         server->setResponse(path, redirectTo(QStringLiteral("http://127.0.0.1:%1/setup.exe").arg(server->port())));
     } else {
-        server->setResponse(path, TestHttpsServer::Response{404, {}, {}, -1, false});
+        TestHttpsServer::Response missing;
+        missing.status = 404;
+        server->setResponse(path, missing);
     }
     const QStringList foldersBefore = setupFolders();
 

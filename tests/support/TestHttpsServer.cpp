@@ -9,7 +9,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QPointer>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -216,6 +218,19 @@ void TestHttpsServer::onReadyRead(QSslSocket* socket)
         response = responses.value(path);
     else
         response.status = 404;
+    if (response.delayMs <= 0) {
+        answer(socket, response);
+        return;
+    }
+    QPointer<QSslSocket> later(socket);
+    QTimer::singleShot(response.delayMs, this, [this, later, response]() {
+        if (later)
+            answer(later, response);
+    });
+}
+
+void TestHttpsServer::answer(QSslSocket* socket, const Response& response)
+{
     const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
         + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";

@@ -41,6 +41,7 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         qint64 announcedLength = -1; // Content-Length to send when >= 0, else the body's size
         bool keepOpen = false;       // after the body, leave the connection hanging
+        int delayMs = 0;             // wait this long before answering
     };
 
     explicit TestHttpsServer(bool trusted = true, QObject* parent = nullptr);
@@ -60,6 +61,7 @@ public:
 private:
     void onConnection();
     void onReadyRead(QSslSocket* socket);
+    void answer(QSslSocket* socket, const Response& response);
 
     bool trusted;
     QSslServer server;
