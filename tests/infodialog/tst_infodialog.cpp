@@ -96,6 +96,7 @@ private slots:
     void checkResults();
     void declinedQuestionDownloadsNothing();
     void failedDownloadIsReported();
+    void cancelledDownloadIsQuiet_data();
     void cancelledDownloadIsQuiet();
     void verifiedUpdateStartsSetupAndQuits();
 
@@ -346,8 +347,16 @@ void TestInfoDialog::failedDownloadIsReported()
     QVERIFY(updateButton(dialog)->isEnabled());
 }
 
+void TestInfoDialog::cancelledDownloadIsQuiet_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("escape key") << true;
+}
+
 void TestInfoDialog::cancelledDownloadIsQuiet()
 {
+    QFETCH(bool, escape);
     server->setBody(QStringLiteral("/update.json"), manifestFor("setup"));
     TestHttpsServer::Response slow;
     slow.body = "setup";
@@ -371,7 +380,10 @@ void TestInfoDialog::cancelledDownloadIsQuiet()
         auto* cancel = progress->findChild<QPushButton*>();
         QVERIFY(cancel);
         QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
-        cancel->click();
+        if (escape)
+            QTest::keyClick(progress, Qt::Key_Escape);
+        else
+            cancel->click();
     });
     QElapsedTimer clock;
     clock.start();

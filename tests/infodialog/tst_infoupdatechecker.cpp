@@ -485,6 +485,7 @@ void TestInfoUpdateChecker::cancelIsSilent()
     checker.download();
     QVERIFY(checker.isBusy());
     QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(QStringLiteral("/dl/big.exe")), 1, 10000);
+    QTest::qWait(200); // part of the body is on disk by now
     checker.cancel();
     QVERIFY(!checker.isBusy());
     QTest::qWait(100);
