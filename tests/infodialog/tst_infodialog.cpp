@@ -96,6 +96,7 @@ private slots:
     void checkResults();
     void declinedQuestionDownloadsNothing();
     void failedDownloadIsReported();
+    void setupThatCannotStartIsReported();
     void cancelledDownloadIsQuiet_data();
     void cancelledDownloadIsQuiet();
     void verifiedUpdateStartsSetupAndQuits();
@@ -345,6 +346,35 @@ void TestInfoDialog::failedDownloadIsReported()
     QCOMPARE(started.size(), 0);
     QVERIFY(dialog.isVisible());
     QVERIFY(updateButton(dialog)->isEnabled());
+}
+
+void TestInfoDialog::setupThatCannotStartIsReported()
+{
+    const QByteArray notAProgram = "no program at all";
+    server->setBody(QStringLiteral("/update.json"), manifestFor(notAProgram));
+    TestHttpsServer::Response setup;
+    setup.body = notAProgram;
+    setup.delayMs = 300;
+    server->setResponse(QStringLiteral("/setup.exe"), setup);
+    InfoDialog dialog;
+    dialog.setUpdateUrl(server->url(QStringLiteral("/update.json")));
+    QSignalSpy spy(&dialog, &InfoDialog::updateCheckFinished);
+    QSignalSpy started(&dialog, &InfoDialog::updateStarted);
+    dialog.show();
+    QVERIFY(spy.wait(15000));
+
+    DialogDriver driver;
+    driver.pushMessageBox(QMessageBox::Yes);
+    skipProgress(driver);
+    driver.pushMessageBox(QMessageBox::Ok);
+    updateButton(dialog)->click();
+    QVERIFY(driver.waitDone(15000));
+
+    QCOMPARE(driver.texts.value(1), QStringLiteral("Das Setup konnte nicht gestartet werden."));
+    QCOMPARE(started.size(), 0);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(updateButton(dialog)->isEnabled());
+    QCOMPARE(TestSupport::readFile(dialog.updateChecker()->setupFilePath()), notAProgram);
 }
 
 void TestInfoDialog::cancelledDownloadIsQuiet_data()
