@@ -1,0 +1,234 @@
+#pragma once
+
+#include "Similarity.h"
+#include "Status.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace Marlovex {
+
+class TranslationMemory;
+struct TmEntry;
+
+// One document with its latest version.
+struct DocumentInfo
+{
+    qint64 id = -1;
+    QString name;
+    QString format;
+    QDateTime created;
+    qint64 latestVersionId = -1;
+    int latestVersionNumber = 0;
+};
+
+// One imported version of a document.
+struct VersionInfo
+{
+    qint64 id = -1;
+    qint64 docId = -1;
+    int number = 0;
+    QDateTime importedAt;
+    QString author;
+    QString comment;
+    QString fileName;
+    int nSame = 0;
+    int nModified = 0;
+    int nNew = 0;
+    int nRemoved = 0;
+};
+
+// Kind of a difference of a version against its predecessor (DiffEntry::kind).
+namespace DiffKind {
+enum Code : int {
+    Added = 0,
+    Modified = 1,
+    Removed = 2,
+};
+} // namespace DiffKind
+
+struct DiffEntry
+{
+    int kind = DiffKind::Added;
+    QString location;
+    QString oldSource;
+    QString newSource;
+};
+
+// One segment of a document's latest version with its translation in one language.
+struct SegmentRow
+{
+    qint64 id = -1;
+    int idx = 0;
+    QString location;
+    QString source;
+    QString text;
+    Status status = Untranslated;
+    int change = SegmentChange::New;
+    QString previousSource;
+};
+
+// One recorded change of a translation, with its segment and version.
+struct HistoryEntry
+{
+    qint64 segmentId = -1;
+    QDateTime at;
+    QString text;
+    Status status = Untranslated;
+    QString origin;
+    QString author;
+    int versionNumber = 0;
+    QString source;
+};
+
+// One memory suggestion.
+struct TmMatch
+{
+    QString source;
+    QString target;
+    double score = 0.0;
+    bool fromGlobal = false;
+};
+
+struct GlossaryEntry
+{
+    QString term;
+    QString translation;
+};
+
+// One image of a document's latest version with its stored replacement in one language.
+struct DocumentImage
+{
+    QString path;
+    QString usedIn;
+    QString origHash;
+    QByteArray data;
+    bool replaced = false;
+    QByteArray replacementData;
+    QString replacementName;
+    QString replacementExt;
+    QDateTime updatedAt;
+    QString author;
+};
+
+// An open project file. Every statement against the file goes through this class; each
+// object has its own named database connection, closed and removed by the destructor.
+class Project
+{
+public:
+    // One memory entry prepared for scoring.
+    struct TmCandidate
+    {
+        QString source;
+        QString target;
+        bool fromGlobal = false;
+        SimilarityText text;
+    };
+
+    // Makes a new project file at path, replacing an existing file.
+    static std::unique_ptr<Project> create(const QString& path, const QString& name, const QString& sourceLanguage,
+                                           QString* error = nullptr);
+    static std::unique_ptr<Project> open(const QString& path, QString* error = nullptr);
+    ~Project();
+
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    // Query helpers of the store. A failed prepare or execution sets lastError and logs
+    // "SQL error: <text> in <statement>".
+    QSqlDatabase db() const;
+    QSqlQuery prepare(const QString& statement) const;
+    bool exec(QSqlQuery& query) const;
+    bool exec(QSqlQuery& query, const QList<QVariant>& values) const;
+    bool run(const QString& statement, const QList<QVariant>& values = {}) const;
+    QVariant scalar(const QString& statement, const QList<QVariant>& values = {}) const;
+    QString metaValue(const QString& key) const;
+    QString documentFormat(qint64 documentId) const;
+
+    // Brackets many writes in one transaction. A failed commit is rolled back and reported.
+    bool beginBatch();
+    bool endBatch();
+
+    // Import.
+    qint64 importVersion(qint64 documentId, const QString& path, const QString& comment, QString* error = nullptr);
+    qint64 addDocument(const QString& path, QString* error = nullptr);
+    qint64 addVersion(qint64 documentId, const QString& path, const QString& comment, QString* error = nullptr);
+
+    // Documents, versions, targets, differences and export.
+    QList<DocumentInfo> documents() const;
+    QList<VersionInfo> versions(qint64 documentId) const;
+    QByteArray versionContent(qint64 versionId) const;
+    QList<DiffEntry> versionDiff(qint64 versionId) const;
+    QStringList targetLanguages(qint64 documentId) const;
+    bool addTarget(qint64 documentId, const QString& language);
+    bool removeTarget(qint64 documentId, const QString& language);
+    bool removeDocument(qint64 documentId);
+    bool exportDocument(qint64 documentId, const QString& language, const QString& outputPath,
+                        QString* error = nullptr) const;
+
+    // Translations and history.
+    QList<SegmentRow> segments(qint64 documentId, const QString& language) const;
+    qint64 latestVersionId(qint64 documentId) const;
+    bool setTranslation(qint64 segmentId, const QString& language, const QString& text, Status status,
+                        const QString& origin);
+    QList<HistoryEntry> changeLog(qint64 documentId, const QString& language, int limit) const;
+    QList<HistoryEntry> translationHistory(qint64 segmentId, const QString& language) const;
+
+    // Project memory, suggestions and pre-translation.
+    void setGlobalTm(std::shared_ptr<TranslationMemory> tm);
+    QList<TmMatch> tmMatches(const QString& source, const QString& targetLanguage, double threshold,
+                             int limit) const;
+    int applyTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
+    int addToGlobalTm(const QString& targetLanguage, const QList<TmEntry>& pairs);
+    int contributeTmToGlobal();
+    bool upsertTm(const QString& source, const QString& targetLanguage, const QString& target);
+    int tmSize(const QString& targetLanguage) const;
+    void forEachTmCandidate(const QString& targetLanguage,
+                            const std::function<void(const TmCandidate&)>& fn) const;
+
+    // Glossary.
+    QList<GlossaryEntry> glossary(const QString& targetLanguage) const;
+    bool setGlossary(const QString& targetLanguage, const QList<GlossaryEntry>& newGlossary);
+    QList<GlossaryEntry> glossaryHits(const QString& text, const QString& targetLanguage) const;
+
+    // Document images and replacements.
+    QList<DocumentImage> documentImages(qint64 documentId, const QString& language) const;
+    bool setImageReplacement(qint64 documentId, const QString& language, const QString& origHash,
+                             const QString& fileName, const QByteArray& data);
+    bool clearImageReplacement(qint64 documentId, const QString& language, const QString& origHash);
+
+    QString path;
+    QString connectionName;
+    QString name;
+    QString sourceLanguage;
+    mutable QString lastError;
+
+private:
+    Project() = default;
+
+    bool openDb(const QString& path, QString* error);
+    bool createSchema(QString* error);
+    void loadMeta();
+
+    // Transactions of the store's own operations. beginTransaction and commitTransaction
+    // report a failure like a failed statement; a failed commit is rolled back.
+    bool beginTransaction() const;
+    bool commitTransaction() const;
+    void rollbackTransaction() const;
+    void noteSqlError(const QString& text, const QString& statement) const;
+
+    std::shared_ptr<TranslationMemory> globalTm;
+    mutable QHash<QString, QList<TmCandidate>> tmCache;
+};
+
+} // namespace Marlovex

@@ -1,0 +1,239 @@
+#include "TranslationMemory.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+namespace Marlovex {
+
+namespace {
+
+const char kBusyTimeoutOption[] = "QSQLITE_BUSY_TIMEOUT=5000";
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// The filter as a LIKE pattern with backslash as escape character: %, _ and \ stay literal.
+QString likeNeedle(const QString& trimmedFilter)
+{
+    QString needle = trimmedFilter;
+    needle.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    needle.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    needle.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + needle + QLatin1Char('%');
+}
+
+int firstInt(QSqlQuery& query)
+{
+    if (!query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+} // namespace
+
+std::shared_ptr<TranslationMemory> TranslationMemory::open(const QString& path, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    std::shared_ptr<TranslationMemory> memory(new TranslationMemory);
+    memory->path = path;
+    memory->connectionName = QStringLiteral("marlovex_tm_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), memory->connectionName);
+    connection.setDatabaseName(path);
+    connection.setConnectOptions(QLatin1String(kBusyTimeoutOption));
+    if (!connection.open()) {
+        if (error)
+            *error = connection.lastError().text();
+        connection = QSqlDatabase();
+        return {};
+    }
+
+    QSqlQuery create(connection);
+    if (!create.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS tm(id INTEGER PRIMARY KEY AUTOINCREMENT, src_lang TEXT NOT NULL, "
+            "tgt_lang TEXT NOT NULL, source TEXT NOT NULL, target TEXT NOT NULL, updated_at TEXT NOT NULL, "
+            "UNIQUE(src_lang, tgt_lang, source))"))) {
+        if (error)
+            *error = create.lastError().text();
+        create = QSqlQuery();
+        connection = QSqlDatabase();
+        return {};
+    }
+    return memory;
+}
+
+TranslationMemory::~TranslationMemory()
+{
+    if (connectionName.isEmpty())
+        return;
+    {
+        QSqlDatabase connection = QSqlDatabase::database(connectionName, false);
+        if (connection.isValid())
+            connection.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QSqlDatabase TranslationMemory::db() const
+{
+    return QSqlDatabase::database(connectionName);
+}
+
+bool TranslationMemory::upsert(const QString& sourceLanguage, const QString& targetLanguage, const QString& source,
+                               const QString& target)
+{
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral(
+        "INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) VALUES(?,?,?,?,?) "
+        "ON CONFLICT(src_lang,tgt_lang,source) DO UPDATE SET target=excluded.target, updated_at=excluded.updated_at"));
+    query.addBindValue(sourceLanguage);
+    query.addBindValue(targetLanguage);
+    query.addBindValue(source);
+    query.addBindValue(target);
+    query.addBindValue(nowText());
+    if (query.exec())
+        return true;
+    qWarning().noquote() << "Global TM write failed:" << query.lastError().text();
+    return false;
+}
+
+int TranslationMemory::count(const QString& sourceLanguage, const QString& targetLanguage) const
+{
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM tm WHERE src_lang=? AND tgt_lang=?"));
+    query.addBindValue(sourceLanguage);
+    query.addBindValue(targetLanguage);
+    if (!query.exec())
+        return 0;
+    return firstInt(query);
+}
+
+int TranslationMemory::totalCount() const
+{
+    QSqlQuery query(db());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM tm")))
+        return 0;
+    return firstInt(query);
+}
+
+int TranslationMemory::remove(const QList<qint64>& ids)
+{
+    if (!beginBatch())
+        return 0;
+    int removed = 0;
+    {
+        QSqlQuery query(db());
+        query.prepare(QStringLiteral("DELETE FROM tm WHERE id=?"));
+        for (qint64 id : ids) {
+            query.bindValue(0, id);
+            if (query.exec())
+                removed += query.numRowsAffected();
+        }
+    }
+    // Nothing of an uncommitted deletion stays, so nothing counts as deleted.
+    return endBatch() ? removed : 0;
+}
+
+QList<std::pair<QString, QString>> TranslationMemory::languagePairs() const
+{
+    QList<std::pair<QString, QString>> pairs;
+    QSqlQuery query(db());
+    if (!query.exec(QStringLiteral("SELECT DISTINCT src_lang, tgt_lang FROM tm ORDER BY 1, 2")))
+        return pairs;
+    while (query.next())
+        pairs.append({query.value(0).toString(), query.value(1).toString()});
+    return pairs;
+}
+
+QList<TmEntry> TranslationMemory::entries(const QString& sourceLanguage, const QString& targetLanguage) const
+{
+    QList<TmEntry> result;
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
+    query.addBindValue(sourceLanguage);
+    query.addBindValue(targetLanguage);
+    if (!query.exec())
+        return result;
+    while (query.next())
+        result.append({query.value(0).toString(), query.value(1).toString(), true});
+    return result;
+}
+
+QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const QString& targetLanguage,
+                                           const QString& filter, int limit) const
+{
+    QStringList conditions;
+    QList<QVariant> values;
+    if (!sourceLanguage.isEmpty()) {
+        conditions << QStringLiteral("src_lang=?");
+        values << sourceLanguage;
+    }
+    if (!targetLanguage.isEmpty()) {
+        conditions << QStringLiteral("tgt_lang=?");
+        values << targetLanguage;
+    }
+    const QString trimmed = filter.trimmed();
+    if (!trimmed.isEmpty()) {
+        conditions << QStringLiteral("(source LIKE ? ESCAPE '\\' OR target LIKE ? ESCAPE '\\')");
+        const QString needle = likeNeedle(trimmed);
+        values << needle << needle;
+    }
+
+    QString statement = QStringLiteral("SELECT id, src_lang, tgt_lang, source, target, updated_at FROM tm");
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    statement += QStringLiteral(" ORDER BY updated_at DESC, id DESC LIMIT ?");
+
+    QList<TmRecord> result;
+    QSqlQuery query(db());
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        qWarning().noquote() << "Global TM read failed:" << query.lastError().text();
+        return result;
+    }
+    while (query.next()) {
+        TmRecord record;
+        record.id = query.value(0).toLongLong();
+        record.srcLang = query.value(1).toString();
+        record.tgtLang = query.value(2).toString();
+        record.source = query.value(3).toString();
+        record.target = query.value(4).toString();
+        record.updatedAt = QDateTime::fromString(query.value(5).toString(), Qt::ISODate).toLocalTime();
+        result.append(record);
+    }
+    return result;
+}
+
+bool TranslationMemory::beginBatch()
+{
+    QSqlDatabase connection = db();
+    if (connection.transaction())
+        return true;
+    qWarning().noquote() << "Global TM write failed:" << connection.lastError().text();
+    return false;
+}
+
+bool TranslationMemory::endBatch()
+{
+    QSqlDatabase connection = db();
+    if (connection.commit())
+        return true;
+    qWarning().noquote() << "Global TM write failed:" << connection.lastError().text();
+    // A failed commit leaves the transaction open; drop it rather than keep it half-written.
+    connection.rollback();
+    return false;
+}
+
+} // namespace Marlovex

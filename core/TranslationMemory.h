@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+namespace Marlovex {
+
+// One source/target pair of a memory.
+struct TmEntry
+{
+    QString source;
+    QString target;
+    bool fromGlobal = false;
+};
+
+// One row of the global memory as the browser lists it.
+struct TmRecord
+{
+    qint64 id = -1;
+    QString srcLang;
+    QString tgtLang;
+    QString source;
+    QString target;
+    QDateTime updatedAt;
+};
+
+// Handle on the global translation memory file, shared by its holders; the connection
+// closes when the last holder lets go.
+class TranslationMemory
+{
+public:
+    static std::shared_ptr<TranslationMemory> open(const QString& path, QString* error = nullptr);
+    ~TranslationMemory();
+
+    TranslationMemory(const TranslationMemory&) = delete;
+    TranslationMemory& operator=(const TranslationMemory&) = delete;
+
+    bool upsert(const QString& sourceLanguage, const QString& targetLanguage, const QString& source,
+                const QString& target);
+    int count(const QString& sourceLanguage, const QString& targetLanguage) const;
+    int totalCount() const;
+    // Number of rows deleted; 0 when the deletion could not be committed.
+    int remove(const QList<qint64>& ids);
+    QList<std::pair<QString, QString>> languagePairs() const;
+    QList<TmEntry> entries(const QString& sourceLanguage, const QString& targetLanguage) const;
+    // Newest first; the filter matches source or target as a literal substring.
+    QList<TmRecord> records(const QString& sourceLanguage, const QString& targetLanguage, const QString& filter,
+                            int limit) const;
+
+    // Brackets many upserts in one transaction. A failed commit is rolled back and reported.
+    bool beginBatch();
+    bool endBatch();
+
+    QString path;
+    QString connectionName;
+
+private:
+    TranslationMemory() = default;
+
+    QSqlDatabase db() const;
+};
+
+} // namespace Marlovex
