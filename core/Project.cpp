@@ -1,11 +1,10 @@
 #include "Project.h"
 
-#include "ProjectInternal.h"
-
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QUuid>
 
 namespace Marlovex {
@@ -23,6 +22,17 @@ bool removeSideFiles(const QString& path)
             return false;
     }
     return true;
+}
+
+// Whether the query holds a prepared SQLite statement. One that failed to prepare has none;
+// executing it would only replace the reason with "Parameter count mismatch".
+bool isPrepared(const QSqlQuery& query)
+{
+    const QSqlResult* result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    return *static_cast<void* const*>(handle.constData()) != nullptr;
 }
 
 } // namespace
@@ -187,6 +197,8 @@ QSqlQuery Project::prepare(const QString& statement) const
 
 bool Project::exec(QSqlQuery& query) const
 {
+    if (!isPrepared(query))
+        return false; // prepare has already set lastError and logged why
     if (query.exec())
         return true;
     noteSqlError(query.lastError().text(), query.lastQuery());
@@ -203,16 +215,13 @@ bool Project::exec(QSqlQuery& query, const QList<QVariant>& values) const
 bool Project::run(const QString& statement, const QList<QVariant>& values) const
 {
     QSqlQuery query = prepare(statement);
-    // Executing a statement that did not prepare would only replace the reason in lastError.
-    if (query.lastError().isValid())
-        return false;
     return exec(query, values);
 }
 
 QVariant Project::scalar(const QString& statement, const QList<QVariant>& values) const
 {
     QSqlQuery query = prepare(statement);
-    if (query.lastError().isValid() || !exec(query, values) || !query.next())
+    if (!exec(query, values) || !query.next())
         return {};
     return query.value(0);
 }

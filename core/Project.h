@@ -220,8 +220,10 @@ private:
     bool createSchema(QString* error);
     void loadMeta();
 
-    // Transactions of the store's own operations. beginTransaction and commitTransaction
-    // report a failure like a failed statement; a failed commit is rolled back.
+    // Transactions of the store's own operations (the connection has one, without nesting).
+    // A failed BEGIN or COMMIT sets lastError and logs like a failed statement; a failed
+    // commit is rolled back, so the caller only returns its failure. After a failed
+    // statement inside the transaction the caller rolls back itself.
     bool beginTransaction() const;
     bool commitTransaction() const;
     void rollbackTransaction() const;

@@ -92,15 +92,19 @@ bool TranslationMemory::upsert(const QString& sourceLanguage, const QString& tar
                                const QString& target)
 {
     QSqlQuery query(db());
-    query.prepare(QStringLiteral(
+    // A failed prepare reports its own reason; executing it anyway would only say "Parameter count mismatch".
+    bool ok = query.prepare(QStringLiteral(
         "INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) VALUES(?,?,?,?,?) "
         "ON CONFLICT(src_lang,tgt_lang,source) DO UPDATE SET target=excluded.target, updated_at=excluded.updated_at"));
-    query.addBindValue(sourceLanguage);
-    query.addBindValue(targetLanguage);
-    query.addBindValue(source);
-    query.addBindValue(target);
-    query.addBindValue(nowText());
-    if (query.exec())
+    if (ok) {
+        query.addBindValue(sourceLanguage);
+        query.addBindValue(targetLanguage);
+        query.addBindValue(source);
+        query.addBindValue(target);
+        query.addBindValue(nowText());
+        ok = query.exec();
+    }
+    if (ok)
         return true;
     qWarning().noquote() << "Global TM write failed:" << query.lastError().text();
     return false;
@@ -195,11 +199,14 @@ QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const 
 
     QList<TmRecord> result;
     QSqlQuery query(db());
-    query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    query.addBindValue(limit);
-    if (!query.exec()) {
+    bool ok = query.prepare(statement);
+    if (ok) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        query.addBindValue(limit);
+        ok = query.exec();
+    }
+    if (!ok) {
         qWarning().noquote() << "Global TM read failed:" << query.lastError().text();
         return result;
     }

@@ -279,6 +279,9 @@ void TestProjectDatabase::failedStatement()
     QVERIFY2(project->lastError.contains(reason), qPrintable(project->lastError));
     QCOMPARE(log.lines, QStringList({QStringLiteral("SQL error: %1 in %2").arg(project->lastError, statement)}));
     QVERIFY(!project->scalar(statement, {QStringLiteral("name")}).isValid());
+    QSqlQuery query = project->prepare(statement);
+    QVERIFY(!project->exec(query, {QStringLiteral("name")}));
+    QVERIFY2(project->lastError.contains(reason), qPrintable(project->lastError));
 
     const QString kept = project->lastError;
     QCOMPARE(project->metaValue(QStringLiteral("name")), QStringLiteral("p"));

@@ -293,10 +293,10 @@ void TestTranslationMemory::languagePairsAndCounts()
     QVERIFY(log.lines.isEmpty());
     QVERIFY(!memory->upsert("en", "de", "c", "c"));
     QCOMPARE(log.lines.size(), 1);
-    QVERIFY(log.lines.first().startsWith(QStringLiteral("Global TM write failed: ")));
+    QVERIFY(log.lines.first().startsWith(QStringLiteral("Global TM write failed: no such table")));
     QVERIFY(memory->records({}, {}, {}, 10).isEmpty());
     QCOMPARE(log.lines.size(), 2);
-    QVERIFY(log.lines.last().startsWith(QStringLiteral("Global TM read failed: ")));
+    QVERIFY(log.lines.last().startsWith(QStringLiteral("Global TM read failed: no such table")));
 }
 
 void TestTranslationMemory::removeCounts()
