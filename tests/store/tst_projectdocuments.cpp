@@ -53,6 +53,7 @@ private slots:
     void exportDocument();
     void exportFailures_data();
     void exportFailures();
+    void exportFailsWhenTranslationsCannotBeRead();
 
 private:
     qint64 import(const QByteArray& bytes, qint64 document = -1);
@@ -302,6 +303,21 @@ void TestProjectDocuments::exportFailures()
         QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/out.txt")), QByteArray("keep me"));
     if (target == QLatin1String("folder"))
         QVERIFY(QFileInfo(output).isDir());
+}
+
+void TestProjectDocuments::exportFailsWhenTranslationsCannotBeRead()
+{
+    const qint64 document = import("Line one\n");
+    const QString output = TestSupport::tempFolder() + QStringLiteral("/out.txt");
+    QVERIFY(TestSupport::writeFile(output, "keep me"));
+    {
+        SideConnection side(project->path);
+        QVERIFY(side.run(QStringLiteral("ALTER TABLE translations RENAME TO hidden")));
+    }
+    QString error;
+    QVERIFY(!project->exportDocument(document, QStringLiteral("de"), output, &error));
+    QVERIFY2(error.contains(QStringLiteral("translations")), qPrintable(error));
+    QCOMPARE(TestSupport::readFile(output), QByteArray("keep me"));
 }
 
 MARLOVEX_TEST_MAIN(TestProjectDocuments)
