@@ -52,6 +52,7 @@ private slots:
     void failureLeavesNothing_data();
     void failureLeavesNothing();
     void failureInsideBatchKeepsTheRest();
+    void failedCommitLeavesNothing();
     void changeLogLimit();
     void readersWithoutVersions();
 
@@ -217,6 +218,31 @@ void TestProjectTranslations::failureInsideBatchKeepsTheRest()
         texts << row.text;
     QCOMPARE(texts, (QStringList{"eins", "", "drei"}));
     QCOMPARE(count(QStringLiteral("translation_history")), 2);
+}
+
+// A reader on another connection keeps the write from being committed.
+void TestProjectTranslations::failedCommitLeavesNothing()
+{
+    QVERIFY(project->run(QStringLiteral("PRAGMA busy_timeout=50")));
+    {
+        SideConnection side(project->path);
+        QSqlDatabase reader = QSqlDatabase::database(side.name);
+        QVERIFY(reader.transaction());
+        QSqlQuery hold(reader);
+        QVERIFY(hold.exec(QStringLiteral("SELECT COUNT(*) FROM meta")));
+        QVERIFY(hold.next());
+
+        QVERIFY(!project->setTranslation(rows.first().id, QStringLiteral("de"), QStringLiteral("eins"), Confirmed,
+                                         QStringLiteral("manual")));
+        hold.finish();
+        reader.rollback();
+    }
+    QCOMPARE(count(QStringLiteral("translations")), 0);
+    QCOMPARE(count(QStringLiteral("translation_history")), 0);
+    QCOMPARE(count(QStringLiteral("tm")), 0);
+    QVERIFY(project->setTranslation(rows.first().id, QStringLiteral("de"), QStringLiteral("eins"), Confirmed,
+                                    QStringLiteral("manual")));
+    QCOMPARE(count(QStringLiteral("translation_history")), 1);
 }
 
 void TestProjectTranslations::changeLogLimit()
