@@ -126,7 +126,9 @@ void GlossaryDialog::save()
         const QTableWidgetItem* translation = table->item(row, 1);
         if (!term || !translation || term->text().trimmed().isEmpty())
             continue;
-        entries.append({term->text(), translation->text()});
+        // A cell never typed into holds a null text, which the store would write as NULL.
+        const QString text = translation->text();
+        entries.append({term->text(), text.isNull() ? QStringLiteral("") : text});
     }
     if (!project->setGlossary(targetLanguage, entries)) {
         QMessageBox::warning(this, windowTitle(), project->lastError);
