@@ -64,16 +64,16 @@ void SettingsDialog::updateTmInfo()
             for (const QString& language : languages)
                 targets.insert(language);
         }
-        // Codes come from the project file: escaped, they cannot inject markup into the label.
         QStringList lines;
         for (const QString& target : targets) {
             lines.append(QStringLiteral("%1 \u2192 %2: %3")
-                             .arg(project->sourceLanguage.toHtmlEscaped(), target.toHtmlEscaped())
+                             .arg(project->sourceLanguage, target)
                              .arg(tm->count(project->sourceLanguage, target)));
         }
         lines.sort(Qt::CaseSensitive);
+        // The codes come from the project file: escaped, they cannot put markup into the label.
         if (!lines.isEmpty())
-            info += tr("<br>This project's language pairs: ") + lines.join(QStringLiteral(", "));
+            info += tr("<br>This project's language pairs: ") + lines.join(QStringLiteral(", ")).toHtmlEscaped();
     }
     ui->tmInfoLabel->setText(info);
 }
