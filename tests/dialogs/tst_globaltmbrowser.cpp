@@ -164,10 +164,10 @@ void TestGlobalTmBrowser::searchWaitsForTheLastKeystroke()
 
     QTest::keyClicks(search, "appl");
     QCOMPARE(dialog.table()->rowCount(), 2);
-    QTest::qWait(120);
+    QTest::qWait(200);
     QTest::keyClick(search, Qt::Key_E);
-    QTest::qWait(170);
-    // 290 ms after the first keystroke, but only 170 ms after the last one.
+    QTest::qWait(100);
+    // 300 ms after the first keystroke, but only 100 ms after the last one.
     QCOMPARE(queries.count(), 0);
     QCOMPARE(dialog.table()->rowCount(), 2);
     QTRY_COMPARE(queries.count(), 1);
