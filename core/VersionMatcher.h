@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FormatHandler.h"
+#include "Status.h"
+
+#include <QList>
+#include <QString>
+
+namespace Marlovex {
+
+// One segment of the latest stored version, as an import reads it.
+struct StoredSegment
+{
+    qint64 id = -1;
+    QString location;
+    QString source;
+    QString hash;
+};
+
+// The predecessor of one new segment: an index into the old segments, -1 for none.
+struct SegmentMatch
+{
+    int oldIndex = -1;
+    int change = SegmentChange::New;
+};
+
+// Pairs every new segment with at most one old segment: same text at the same place, then same
+// text anywhere, then similar text at the same place. *used gets one flag per old segment.
+QList<SegmentMatch> matchSegments(const QList<StoredSegment>& oldSegments, const QList<Segment>& newSegments,
+                                  const QList<QString>& newHashes, QList<char>* used);
+
+} // namespace Marlovex

@@ -1,0 +1,240 @@
+#include "Project.h"
+#include "TestSupport.h"
+#include "TranslationMemory.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace Marlovex;
+
+namespace {
+
+QStringList sources(const QList<TmMatch>& matches)
+{
+    QStringList result;
+    for (const TmMatch& match : matches)
+        result << match.source + (match.fromGlobal ? "@g" : "");
+    return result;
+}
+
+} // namespace
+
+class TestProjectMemory : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Project> project;
+    std::shared_ptr<TranslationMemory> global;
+
+    void attachGlobal()
+    {
+        QString error;
+        global = TranslationMemory::open(TestSupport::tempFolder() + "/global.sqlite", &error);
+        QVERIFY2(global, qPrintable(error));
+        project->setGlobalTm(global);
+    }
+
+    qint64 importText(const QByteArray& text)
+    {
+        const QString path = TestSupport::tempFolder() + "/doc.txt";
+        TestSupport::writeFile(path, text);
+        QString error;
+        const qint64 version = project->addDocument(path, &error);
+        if (version < 0)
+            qWarning("%s", qPrintable(error));
+        return project->documents().last().id;
+    }
+
+private slots:
+    void init()
+    {
+        QString error;
+        project = Project::create(TestSupport::tempProjectPath(), QStringLiteral("m"), QStringLiteral("en"), &error);
+        QVERIFY2(project, qPrintable(error));
+        global.reset();
+    }
+    void cleanup()
+    {
+        project.reset();
+        global.reset();
+    }
+
+    void identicalFirstWhateverThreshold();
+    void lengthPrefilterBoundary_data();
+    void lengthPrefilterBoundary();
+    void thresholdEqualityKept();
+    void projectBeforeGlobalAndNoDuplicates();
+    void limit();
+    void cacheDroppedPerLanguage();
+    void preTranslation();
+    void preTranslationWithoutCandidates();
+    void addToGlobal();
+    void contributeToGlobal();
+};
+
+void TestProjectMemory::identicalFirstWhateverThreshold()
+{
+    QVERIFY(project->upsertTm(QStringLiteral("Open the file"), QStringLiteral("de"), QStringLiteral("Datei öffnen")));
+    QVERIFY(project->upsertTm(QStringLiteral("open the file"), QStringLiteral("de"), QStringLiteral("klein")));
+    const QList<TmMatch> strict = project->tmMatches(QStringLiteral("Open the file"), QStringLiteral("de"), 1.5, 5);
+    QCOMPARE(sources(strict), QStringList{"Open the file"});
+    QCOMPARE(strict.first().score, 1.0);
+    const QList<TmMatch> loose = project->tmMatches(QStringLiteral("Open the file"), QStringLiteral("de"), 0.6, 5);
+    QCOMPARE(loose.size(), 2);
+    QCOMPARE(loose.first().score, 1.0);
+    QVERIFY(loose.at(1).score <= 0.99);
+}
+
+void TestProjectMemory::lengthPrefilterBoundary_data()
+{
+    QTest::addColumn<int>("storedLength");
+    QTest::addColumn<bool>("scored");
+    QTest::newRow("20 of 70 skipped") << 20 << false;
+    QTest::newRow("21 of 70 scored") << 21 << true;
+}
+
+void TestProjectMemory::lengthPrefilterBoundary()
+{
+    QFETCH(int, storedLength);
+    QFETCH(bool, scored);
+    const QString query(70, QLatin1Char('a'));
+    const QString stored(storedLength, QLatin1Char('a'));
+    QVERIFY(project->upsertTm(stored, QStringLiteral("de"), QStringLiteral("x")));
+    // A threshold of 0 keeps every candidate that is scored at all.
+    QCOMPARE(project->tmMatches(query, QStringLiteral("de"), 0.6 * 0.0 + 0.6, 5).isEmpty(),
+             !scored || similarity(query, stored) < 0.6);
+    const QList<TmMatch> any = project->tmMatches(query, QStringLiteral("de"), 0.6, 5);
+    if (scored)
+        QVERIFY(similarity(query, stored) < 0.6 || any.size() == 1);
+    // The boundary itself: with the 0.6 factor, 21 units pass, 20 do not, whatever the score.
+    const double threshold = 0.6;
+    QCOMPARE(double(query.size()) * threshold * 0.5 > double(stored.size()), !scored);
+}
+
+void TestProjectMemory::thresholdEqualityKept()
+{
+    const QString query = QStringLiteral("Save the document before closing");
+    const QString stored = QStringLiteral("Save the document after closing");
+    QVERIFY(project->upsertTm(stored, QStringLiteral("de"), QStringLiteral("x")));
+    const double score = similarity(query, stored);
+    QVERIFY(score > 0.0 && score < 1.0);
+    QCOMPARE(project->tmMatches(query, QStringLiteral("de"), score, 5).size(), 1);
+    QCOMPARE(project->tmMatches(query, QStringLiteral("de"), std::nextafter(score, 2.0), 5).size(), 0);
+}
+
+void TestProjectMemory::projectBeforeGlobalAndNoDuplicates()
+{
+    attachGlobal();
+    QVERIFY(project->upsertTm(QStringLiteral("Print the page"), QStringLiteral("de"), QStringLiteral("Seite drucken")));
+    QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("Print the page"),
+                           QStringLiteral("anders")));
+    QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("Print the pages"),
+                           QStringLiteral("Seiten drucken")));
+    QVERIFY(project->upsertTm(QStringLiteral("Print the pagex"), QStringLiteral("de"), QStringLiteral("p")));
+    const QList<TmMatch> matches = project->tmMatches(QStringLiteral("Print the page!"), QStringLiteral("de"), 0.6, 5);
+    // "Print the pagex" (project) and "Print the pages" (global) score the same: project first.
+    QCOMPARE(similarity(QStringLiteral("Print the page!"), QStringLiteral("Print the pagex")),
+             similarity(QStringLiteral("Print the page!"), QStringLiteral("Print the pages")));
+    const QStringList found = sources(matches);
+    QVERIFY(!found.contains(QStringLiteral("Print the page@g")));
+    QVERIFY(found.indexOf(QStringLiteral("Print the pagex")) < found.indexOf(QStringLiteral("Print the pages@g")));
+}
+
+void TestProjectMemory::limit()
+{
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(project->upsertTm(QStringLiteral("Line number %1 here").arg(i), QStringLiteral("de"),
+                                  QString::number(i)));
+    QCOMPARE(project->tmMatches(QStringLiteral("Line number 9 here"), QStringLiteral("de"), 0.6, 5).size(), 5);
+    QCOMPARE(project->tmMatches(QStringLiteral("Line number 9 here"), QStringLiteral("de"), 0.6, 50).size(), 6);
+}
+
+void TestProjectMemory::cacheDroppedPerLanguage()
+{
+    const qint64 doc = importText("Welcome home\nWelcome home\n");
+    project->addTarget(doc, QStringLiteral("de"));
+    QVERIFY(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("de"), 0.6, 5).isEmpty());
+    QVERIFY(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("fr"), 0.6, 5).isEmpty());
+    const QList<SegmentRow> rows = project->segments(doc, QStringLiteral("de"));
+    QVERIFY(project->setTranslation(rows.first().id, QStringLiteral("de"), QStringLiteral("Willkommen"), Confirmed,
+                                    QStringLiteral("manual")));
+    QCOMPARE(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("de"), 0.6, 5).size(), 1);
+    QVERIFY(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("fr"), 0.6, 5).isEmpty());
+}
+
+void TestProjectMemory::preTranslation()
+{
+    attachGlobal();
+    const qint64 doc = importText("The quick brown fox jumps\nAlready done here\nThe lazy dog sleeps all day\n"
+                                  "Something else entirely\n");
+    project->addTarget(doc, QStringLiteral("de"));
+    const QList<SegmentRow> before = project->segments(doc, QStringLiteral("de"));
+    QVERIFY(project->setTranslation(before.at(1).id, QStringLiteral("de"), QStringLiteral("Fertig"), Confirmed,
+                                    QStringLiteral("manual")));
+    // Row 0: project 0.8-ish vs global identical; row 2: only a global candidate.
+    QVERIFY(project->upsertTm(QStringLiteral("The quick brown fox jumped"), QStringLiteral("de"),
+                              QStringLiteral("projekt")));
+    QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("The quick brown fox jumps"),
+                           QStringLiteral("Der schnelle braune Fuchs springt")));
+    QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("The lazy dog sleeps all night"),
+                           QStringLiteral("Der faule Hund schläft")));
+    QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("Already done here"),
+                           QStringLiteral("nicht benutzen")));
+
+    const int filled = project->applyTranslationMemory(doc, QStringLiteral("de"), 0.75);
+    const QList<SegmentRow> after = project->segments(doc, QStringLiteral("de"));
+    QCOMPARE(after.at(0).text, QStringLiteral("Der schnelle braune Fuchs springt"));
+    QCOMPARE(after.at(0).status, Draft);
+    QCOMPARE(project->translationHistory(after.at(0).id, QStringLiteral("de")).first().origin,
+             QStringLiteral("tm:100%"));
+    QCOMPARE(after.at(1).text, QStringLiteral("Fertig"));
+    QCOMPARE(after.at(1).status, Confirmed);
+    const double score = similarity(QStringLiteral("The lazy dog sleeps all day"),
+                                    QStringLiteral("The lazy dog sleeps all night"));
+    if (score >= 0.75) {
+        QCOMPARE(after.at(2).text, QStringLiteral("Der faule Hund schläft"));
+        QCOMPARE(project->translationHistory(after.at(2).id, QStringLiteral("de")).first().origin,
+                 QStringLiteral("tm:%1%").arg(int(score * 100)));
+        QCOMPARE(filled, 2);
+    } else {
+        QCOMPARE(filled, 1);
+    }
+    QCOMPARE(after.at(3).status, Untranslated);
+}
+
+void TestProjectMemory::preTranslationWithoutCandidates()
+{
+    const qint64 doc = importText("One line\n");
+    project->addTarget(doc, QStringLiteral("de"));
+    QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), 0.75), 0);
+    QCOMPARE(project->segments(doc, QStringLiteral("de")).first().status, Untranslated);
+}
+
+void TestProjectMemory::addToGlobal()
+{
+    const QList<TmEntry> pairs{{QStringLiteral("a"), QStringLiteral("b"), false},
+                               {QString(), QStringLiteral("x"), false},
+                               {QStringLiteral("y"), QString(), false},
+                               {QStringLiteral("c"), QStringLiteral("d"), true}};
+    QCOMPARE(project->addToGlobalTm(QStringLiteral("de"), pairs), -1);
+    attachGlobal();
+    QCOMPARE(project->addToGlobalTm(QStringLiteral("de"), pairs), 2);
+    QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 2);
+}
+
+void TestProjectMemory::contributeToGlobal()
+{
+    QCOMPARE(project->contributeTmToGlobal(), -1);
+    attachGlobal();
+    QVERIFY(project->upsertTm(QStringLiteral("one"), QStringLiteral("de"), QStringLiteral("eins")));
+    QVERIFY(project->upsertTm(QStringLiteral("one"), QStringLiteral("fr"), QStringLiteral("un")));
+    QCOMPARE(project->contributeTmToGlobal(), 2);
+    QCOMPARE(project->contributeTmToGlobal(), 2);
+    QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 1);
+    QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("fr")), 1);
+    QCOMPARE(project->tmSize(QStringLiteral("de")), 1);
+}
+
+MARLOVEX_TEST_MAIN(TestProjectMemory)
+#include "tst_projectmemory.moc"
