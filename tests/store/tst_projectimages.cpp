@@ -319,10 +319,13 @@ void ProjectImagesTest::exportPutsReplacementIntoPackage()
     QVERIFY(references.contains(newFile));
     QVERIFY(!references.contains(oldFile));
     const QString types = entryText(entries, typesPart);
-    QVERIFY(types.contains("image/jpeg"));
     if (typesPart == "META-INF/manifest.xml") {
-        QVERIFY(types.contains("\"" + newName + "\""));
+        QVERIFY(types.contains(QString("manifest:full-path=\"%1\" manifest:media-type=\"image/jpeg\"").arg(newName)));
         QVERIFY(!types.contains("\"" + oldName + "\""));
+    } else {
+        // The fixture declares only png and jpeg: the new suffix needs its own declaration.
+        QVERIFY(types.contains("Extension=\"jpg\" ContentType=\"image/jpeg\"", Qt::CaseInsensitive)
+                || types.contains(QString("PartName=\"/%1\" ContentType=\"image/jpeg\"").arg(newName)));
     }
 }
 
