@@ -317,9 +317,14 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
     if (!handler)
         return fail(QStringLiteral("Unknown document format '%1'.").arg(format));
 
+    // Every stored version has a file and at least one segment: nothing read means a failed read,
+    // and writing the untranslated source instead would look like a successful export.
     const QByteArray stored = versionContent(latestVersionId(documentId));
+    const QList<SegmentRow> rows = segments(documentId, language);
+    if (stored.isEmpty() || rows.isEmpty())
+        return fail(lastError);
     QStringList targets;
-    for (const SegmentRow& row : segments(documentId, language))
+    for (const SegmentRow& row : rows)
         targets.append(row.status == NotTranslatable ? QString() : row.text);
 
     QByteArray output;

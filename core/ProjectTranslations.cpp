@@ -30,6 +30,12 @@ HistoryEntry historyEntry(const QSqlQuery& query)
     return entry;
 }
 
+// A null text would be bound as NULL; a deletion is recorded with an empty text.
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 } // namespace
 
 QList<SegmentRow> Project::segments(qint64 documentId, const QString& language) const
@@ -110,7 +116,7 @@ bool Project::setTranslation(qint64 segmentId, const QString& language, const QS
         return undo();
     if (!run(QStringLiteral("INSERT INTO translation_history(segment_id,lang,text,status,origin,author,at) "
                             "VALUES(?,?,?,?,?,?,?)"),
-             {segmentId, language, text, int(effective), origin, currentUser(), now}))
+             {segmentId, language, storedText(text), int(effective), origin, currentUser(), now}))
         return undo();
     if (effective == Confirmed && !upsertTm(source, language, text))
         return undo();

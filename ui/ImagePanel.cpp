@@ -1,14 +1,345 @@
 #include "ImagePanel.h"
 
+#include "LanguageUtil.h"
+#include "ui_ImagePanel.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSet>
+#include <QTableWidgetItem>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+const QSize kThumb(240, 160);
+constexpr int kThumbColumnWidth = 264;
+
+struct Preview
+{
+    QPixmap thumbnail;
+    QString text;
+};
+
+QString sizeText(const QByteArray& bytes)
+{
+    return QLocale().formattedDataSize(bytes.size(), 2, QLocale::DataSizeIecFormat);
+}
+
+Preview preview(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {QPixmap(), ImagePanel::tr("no preview available, %1").arg(sizeText(bytes))};
+    return {QPixmap::fromImage(image.scaled(kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation)),
+            ImagePanel::tr("%1 × %2 px, %3").arg(image.width()).arg(image.height()).arg(sizeText(bytes))};
+}
+
+void setThumbnail(QTableWidgetItem* item, const QPixmap& thumbnail)
+{
+    if (thumbnail.isNull())
+        item->setText(ImagePanel::tr("(no preview)"));
+    else
+        item->setIcon(QIcon(thumbnail));
+}
+
+bool allowedExtension(const QString& suffix)
+{
+    static const QSet<QString> allowed{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                       QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"),
+                                       QStringLiteral("tiff")};
+    return allowed.contains(suffix.toLower());
+}
+
+// Stored names come from package entries and project files: never let one lead the save
+// dialog into another folder.
+QString lastComponent(const QString& name)
+{
+    const int cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return name.mid(cut + 1);
+}
+
+// True when the ratios differ by more than 3 %, computed exactly on the integer sizes.
+bool aspectDiffers(const QSize& replacement, const QSize& original)
+{
+    const qint64 crossNew = qint64(replacement.width()) * original.height();
+    const qint64 crossOld = qint64(original.width()) * replacement.height();
+    return std::llabs(crossNew - crossOld) * 100 > 3 * crossOld;
+}
+
+} // namespace
+
 ImagePanel::ImagePanel(QWidget* parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui_ImagePanel>())
 {
+    ui->setupUi(this);
+    QHeaderView* header = ui->imageTable->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->resizeSection(0, kThumbColumnWidth);
+    header->resizeSection(1, kThumbColumnWidth);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+
+    connect(ui->replaceButton, &QPushButton::clicked, this, &ImagePanel::replaceSelected);
+    connect(ui->removeButton, &QPushButton::clicked, this, &ImagePanel::removeSelected);
+    connect(ui->saveOriginalButton, &QPushButton::clicked, this, &ImagePanel::saveOriginal);
+    connect(ui->saveReplacementButton, &QPushButton::clicked, this, &ImagePanel::saveReplacement);
+    connect(ui->imageTable, &QTableWidget::cellDoubleClicked, this, &ImagePanel::showFull);
+    connect(ui->imageTable, &QTableWidget::itemSelectionChanged, this, &ImagePanel::updateButtons);
+    updateButtons();
 }
+
+ImagePanel::~ImagePanel() = default;
 
 void ImagePanel::setContext(Marlovex::Project* newProject, qint64 newDocumentId, const QString& newTargetLanguage)
 {
     project = newProject;
     documentId = newDocumentId;
     targetLanguage = newTargetLanguage;
-    emit countsChanged(0, 0);
+    reload();
+}
+
+void ImagePanel::reload()
+{
+    const int selected = currentRow();
+    images.clear();
+    if (project && documentId >= 0 && !targetLanguage.isEmpty())
+        images = project->documentImages(documentId, targetLanguage);
+
+    QTableWidget* tableWidget = ui->imageTable;
+    tableWidget->setHorizontalHeaderLabels(
+        {tr("Original"),
+         targetLanguage.isEmpty() ? tr("Target") : tr("Target (%1)").arg(LanguageUtil::label(targetLanguage)),
+         tr("Details")});
+    tableWidget->clearContents();
+    tableWidget->setRowCount(int(images.size()));
+    int replaced = 0;
+    for (int row = 0; row < images.size(); ++row) {
+        fillRow(row, images.at(row));
+        if (images.at(row).replaced)
+            ++replaced;
+    }
+
+    if (!images.isEmpty()) {
+        ui->hintLabel->setText(tr("%n image(s) in the document, %1 replaced in this language. A replacement keeps "
+                                  "the size and position of the original, so use the same aspect ratio.",
+                                  nullptr, int(images.size()))
+                                   .arg(replaced));
+    } else {
+        ui->hintLabel->setText(targetLanguage.isEmpty() ? QString() : tr("This document contains no images."));
+    }
+
+    if (rowInList(selected))
+        tableWidget->selectRow(selected);
+    updateButtons();
+    emit countsChanged(int(images.size()), replaced);
+}
+
+void ImagePanel::fillRow(int row, const Marlovex::DocumentImage& image)
+{
+    QTableWidget* tableWidget = ui->imageTable;
+    const Preview original = preview(image.data);
+    auto* originalItem = new QTableWidgetItem;
+    setThumbnail(originalItem, original.thumbnail);
+    tableWidget->setItem(row, 0, originalItem);
+
+    auto* targetItem = new QTableWidgetItem;
+    Preview replacement;
+    if (image.replaced) {
+        replacement = preview(image.replacementData);
+        setThumbnail(targetItem, replacement.thumbnail);
+        targetItem->setBackground(QColor(60, 179, 113, 60));
+    } else {
+        targetItem->setText(tr("The original image is used"));
+        targetItem->setTextAlignment(Qt::AlignCenter);
+        targetItem->setForeground(palette().color(QPalette::PlaceholderText));
+    }
+    tableWidget->setItem(row, 1, targetItem);
+
+    QString details = QStringLiteral("<b>%1</b><br>%2<br>%3")
+                          .arg(lastComponent(image.path).toHtmlEscaped(),
+                               tr("Used in: %1").arg(image.usedIn).toHtmlEscaped(), original.text.toHtmlEscaped());
+    if (image.replaced) {
+        details += tr("<br><br><b>Replacement:</b> %1<br>%2<br>%3, %4")
+                       .arg(image.replacementName.toHtmlEscaped(), replacement.text.toHtmlEscaped(),
+                            QLocale().toString(image.updatedAt, QLocale::ShortFormat),
+                            image.author.toHtmlEscaped());
+    }
+    tableWidget->setItem(row, 2, new QTableWidgetItem);
+    auto* label = new QLabel;
+    label->setMargin(6);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::RichText);
+    label->setText(details);
+    tableWidget->setCellWidget(row, 2, label);
+}
+
+bool ImagePanel::replaceWithFile(int row, const QString& filePath, bool checkAspect)
+{
+    if (!rowInList(row) || !project)
+        return false;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(this, tr("Replace image"), tr("Cannot read %1: %2").arg(filePath, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const QImage replacement = QImage::fromData(bytes);
+    if (replacement.isNull() || !allowedExtension(QFileInfo(filePath).suffix())) {
+        QMessageBox::warning(this, tr("Replace image"),
+                             tr("This is not a supported image. Use PNG, JPEG, GIF, BMP or TIFF."));
+        return false;
+    }
+
+    const Marlovex::DocumentImage& image = images.at(row);
+    const QImage original = QImage::fromData(image.data);
+    if (checkAspect && !original.isNull() && aspectDiffers(replacement.size(), original.size())) {
+        const auto answer = QMessageBox::question(
+            this, tr("Replace image"),
+            tr("The new image has a different aspect ratio (%1 × %2 instead of %3 × %4). It will be stretched "
+               "into the frame of the original. Use it anyway?")
+                .arg(replacement.width())
+                .arg(replacement.height())
+                .arg(original.width())
+                .arg(original.height()),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+
+    if (!project->setImageReplacement(documentId, targetLanguage, image.origHash, QFileInfo(filePath).fileName(),
+                                      bytes)) {
+        QMessageBox::warning(this, tr("Replace image"), project->lastError);
+        return false;
+    }
+    reload();
+    return true;
+}
+
+bool ImagePanel::removeReplacement(int row)
+{
+    if (!rowInList(row) || !project)
+        return false;
+    const bool removed = project->clearImageReplacement(documentId, targetLanguage, images.at(row).origHash);
+    reload();
+    return removed;
+}
+
+QTableWidget* ImagePanel::table() const
+{
+    return ui->imageTable;
+}
+
+int ImagePanel::currentRow() const
+{
+    int first = -1;
+    const QModelIndexList rows = ui->imageTable->selectionModel()->selectedRows();
+    for (const QModelIndex& index : rows) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
+}
+
+void ImagePanel::replaceSelected()
+{
+    const int row = currentRow();
+    if (!rowInList(row))
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Replace image"), QDir::currentPath(),
+        tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff);;All files (*)"));
+    if (!path.isEmpty())
+        replaceWithFile(row, path, true);
+}
+
+void ImagePanel::removeSelected()
+{
+    removeReplacement(currentRow());
+}
+
+void ImagePanel::saveOriginal()
+{
+    const int row = currentRow();
+    if (rowInList(row))
+        saveBytes(images.at(row).data, lastComponent(images.at(row).path));
+}
+
+void ImagePanel::saveReplacement()
+{
+    const int row = currentRow();
+    if (rowInList(row) && images.at(row).replaced)
+        saveBytes(images.at(row).replacementData, lastComponent(images.at(row).replacementName));
+}
+
+void ImagePanel::showFull(int row, int column)
+{
+    if (!rowInList(row) || column == 2)
+        return;
+    const Marlovex::DocumentImage& image = images.at(row);
+    const bool showReplacement = column == 1 && image.replaced;
+    const QByteArray& bytes = showReplacement ? image.replacementData : image.data;
+    const QString title = showReplacement ? image.replacementName : lastComponent(image.path);
+
+    const QImage picture = QImage::fromData(bytes);
+    if (picture.isNull()) {
+        QMessageBox::information(this, tr("Image"), tr("No preview is available for this image format."));
+        return;
+    }
+
+    QDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.resize(900, 650);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* scroll = new QScrollArea(&dialog);
+    scroll->setAlignment(Qt::AlignCenter);
+    auto* label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(picture));
+    scroll->setWidget(label);
+    layout->addWidget(scroll);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+void ImagePanel::updateButtons()
+{
+    const int row = currentRow();
+    const bool selected = rowInList(row);
+    const bool replaced = selected && images.at(row).replaced;
+    ui->replaceButton->setEnabled(selected);
+    ui->saveOriginalButton->setEnabled(selected);
+    ui->removeButton->setEnabled(replaced);
+    ui->saveReplacementButton->setEnabled(replaced);
+}
+
+void ImagePanel::saveBytes(const QByteArray& data, const QString& suggestedName)
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save image"), QDir::current().filePath(suggestedName));
+    if (path.isEmpty())
+        return;
+    // Through a save file, so that a failed write never leaves a truncated image behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        QMessageBox::warning(this, tr("Save failed"), file.errorString());
+        return;
+    }
 }

@@ -17,21 +17,21 @@ QString sha1(const QString& text)
 }
 
 // Segments written as "location|source".
-QList<Segment> segmentsOf(const QStringList& specs)
+QList<Segment> segmentsOf(const QStringList& items)
 {
     QList<Segment> result;
-    for (const QString& spec : specs) {
-        const qsizetype bar = spec.indexOf(QLatin1Char('|'));
-        result.append({spec.left(bar), spec.mid(bar + 1)});
+    for (const QString& item : items) {
+        const qsizetype bar = item.indexOf(QLatin1Char('|'));
+        result.append({item.left(bar), item.mid(bar + 1)});
     }
     return result;
 }
 
-QList<StoredSegment> storedOf(const QStringList& specs)
+QList<StoredSegment> storedOf(const QStringList& items)
 {
     QList<StoredSegment> result;
     qint64 id = 100;
-    for (const Segment& segment : segmentsOf(specs))
+    for (const Segment& segment : segmentsOf(items))
         result.append({id++, segment.location, segment.source, sha1(segment.source)});
     return result;
 }
@@ -84,8 +84,8 @@ private slots:
 
 void TestVersionMatcher::match_data()
 {
-    QTest::addColumn<QStringList>("oldSpecs");
-    QTest::addColumn<QStringList>("newSpecs");
+    QTest::addColumn<QStringList>("oldItems");
+    QTest::addColumn<QStringList>("newItems");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("expectedUsed");
 
@@ -145,14 +145,14 @@ void TestVersionMatcher::match_data()
 
 void TestVersionMatcher::match()
 {
-    QFETCH(QStringList, oldSpecs);
-    QFETCH(QStringList, newSpecs);
+    QFETCH(QStringList, oldItems);
+    QFETCH(QStringList, newItems);
     QFETCH(QString, expected);
     QFETCH(QString, expectedUsed);
 
-    const QList<Segment> newSegments = segmentsOf(newSpecs);
+    const QList<Segment> newSegments = segmentsOf(newItems);
     QList<char> used;
-    const QList<SegmentMatch> matches = matchSegments(storedOf(oldSpecs), newSegments, hashesOf(newSegments), &used);
+    const QList<SegmentMatch> matches = matchSegments(storedOf(oldItems), newSegments, hashesOf(newSegments), &used);
     QCOMPARE(describe(matches), expected);
     QCOMPARE(describe(used), expectedUsed);
 }

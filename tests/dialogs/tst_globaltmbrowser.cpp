@@ -1,0 +1,315 @@
+#include "GlobalTmBrowserDialog.h"
+#include "TestSupport.h"
+#include "TranslationMemory.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+std::shared_ptr<Marlovex::TranslationMemory> openMemory()
+{
+    return Marlovex::TranslationMemory::open(TestSupport::tempFolder() + "/global_tm.sqlite");
+}
+
+// Fills the memory in one transaction; entry i reads "source i" / "target i".
+void fill(Marlovex::TranslationMemory& tm, const QString& src, const QString& tgt, int count)
+{
+    QVERIFY(tm.beginBatch());
+    for (int i = 0; i < count; ++i)
+        QVERIFY(tm.upsert(src, tgt, QStringLiteral("source %1").arg(i), QStringLiteral("target %1").arg(i)));
+    QVERIFY(tm.endBatch());
+}
+
+void setUpdatedAt(Marlovex::TranslationMemory& tm, const QString& source, const QString& utc)
+{
+    QSqlQuery query(QSqlDatabase::database(tm.connectionName));
+    query.prepare("UPDATE tm SET updated_at=? WHERE source=?");
+    query.addBindValue(utc);
+    query.addBindValue(source);
+    QVERIFY(query.exec());
+}
+
+template <typename T>
+T* child(QWidget* dialog, const char* name)
+{
+    T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
+    if (!widget)
+        qWarning("missing child %s", name);
+    return widget;
+}
+
+QStringList column(QTableWidget* table, int col)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << table->item(row, col)->text();
+    return texts;
+}
+
+QString infoText(QWidget* dialog)
+{
+    return child<QLabel>(dialog, "infoLabel")->text();
+}
+
+QString expectedInfo(int shown, int total, const Marlovex::TranslationMemory& tm)
+{
+    return QStringLiteral("%1 of %2 entries shown  |  %3").arg(shown).arg(total).arg(QDir::toNativeSeparators(tm.path));
+}
+
+void selectRows(QTableWidget* table, const QList<int>& rows)
+{
+    table->clearSelection();
+    for (int row : rows)
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+class TestGlobalTmBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pairsAndNewestFirst();
+    void pairChoiceReloadsAtOnce();
+    void searchWaitsForTheLastKeystroke();
+    void rowLimit_data();
+    void rowLimit();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void deletingAPairFallsBackToAll();
+    void nothingSelectedAsksNothing();
+    void deleteKeyOnlyInTable();
+};
+
+void TestGlobalTmBrowser::pairsAndNewestFirst()
+{
+    auto tm = openMemory();
+    QVERIFY(tm);
+    QVERIFY(tm->upsert("en", "de", "old", "alt"));
+    QVERIFY(tm->upsert("en", "fr", "middle", "milieu"));
+    QVERIFY(tm->upsert("de", "en", "new", "neu"));
+    // Times that disagree with the insertion order, so the order cannot come from the ids.
+    setUpdatedAt(*tm, "old", "2024-01-01T10:00:00Z");
+    setUpdatedAt(*tm, "middle", "2024-03-01T10:00:00Z");
+    setUpdatedAt(*tm, "new", "2024-02-01T10:00:00Z");
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    auto* combo = child<QComboBox>(&dialog, "pairsCombo");
+    QStringList texts, data;
+    for (int i = 0; i < combo->count(); ++i) {
+        texts << combo->itemText(i);
+        data << combo->itemData(i).toString();
+    }
+    QCOMPARE(texts, (QStringList{"All language pairs", "de \u2192 en", "en \u2192 de", "en \u2192 fr"}));
+    QCOMPARE(data, (QStringList{"", "de|en", "en|de", "en|fr"}));
+    QCOMPARE(combo->currentIndex(), 0);
+
+    QTableWidget* table = dialog.table();
+    QCOMPARE(column(table, 1), (QStringList{"middle", "new", "old"}));
+    QCOMPARE(column(table, 0), (QStringList{"en \u2192 fr", "de \u2192 en", "en \u2192 de"}));
+    QCOMPARE(column(table, 2), (QStringList{"milieu", "neu", "alt"}));
+    const QDateTime when = QDateTime::fromString("2024-03-01T10:00:00Z", Qt::ISODate).toLocalTime();
+    QCOMPARE(table->item(0, 3)->text(), QLocale().toString(when, QLocale::ShortFormat));
+    QCOMPARE(table->item(0, 1)->toolTip(), QString("middle"));
+
+    const QList<Marlovex::TmRecord> records = tm->records({}, {}, {}, 10);
+    QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toLongLong(), records.first().id);
+    QCOMPARE(infoText(&dialog), expectedInfo(3, 3, *tm));
+}
+
+void TestGlobalTmBrowser::pairChoiceReloadsAtOnce()
+{
+    auto tm = openMemory();
+    QVERIFY(tm->upsert("en", "de", "house", "Haus"));
+    QVERIFY(tm->upsert("en", "de", "mouse", "Maus"));
+    QVERIFY(tm->upsert("en", "fr", "house", "maison"));
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    auto* search = child<QLineEdit>(&dialog, "searchEdit");
+    auto* timer = dialog.findChild<QTimer*>();
+    search->setText("house");
+    QVERIFY(timer->isActive());
+    QCOMPARE(dialog.table()->rowCount(), 3);
+
+    child<QComboBox>(&dialog, "pairsCombo")->setCurrentIndex(1); // en → de
+    QCOMPARE(column(dialog.table(), 2), QStringList{"Haus"});
+    QCOMPARE(infoText(&dialog), expectedInfo(1, 3, *tm));
+}
+
+void TestGlobalTmBrowser::searchWaitsForTheLastKeystroke()
+{
+    auto tm = openMemory();
+    QVERIFY(tm->upsert("en", "de", "apple", "Apfel"));
+    QVERIFY(tm->upsert("en", "de", "pear", "Birne"));
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    auto* search = child<QLineEdit>(&dialog, "searchEdit");
+    auto* timer = dialog.findChild<QTimer*>();
+    QVERIFY(timer);
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 250);
+    QSignalSpy queries(timer, &QTimer::timeout);
+
+    QTest::keyClicks(search, "appl");
+    QCOMPARE(dialog.table()->rowCount(), 2);
+    QTest::qWait(200);
+    QTest::keyClick(search, Qt::Key_E);
+    QTest::qWait(100);
+    // 300 ms after the first keystroke, but only 100 ms after the last one.
+    QCOMPARE(queries.count(), 0);
+    QCOMPARE(dialog.table()->rowCount(), 2);
+    QTRY_COMPARE(queries.count(), 1);
+    QCOMPARE(column(dialog.table(), 1), QStringList{"apple"});
+    QTest::qWait(300);
+    QCOMPARE(queries.count(), 1);
+
+    // Clearing the field (as its clear button does) goes through the same delay.
+    search->clear();
+    QVERIFY(timer->isActive());
+    QCOMPARE(dialog.table()->rowCount(), 1);
+    QTRY_COMPARE(dialog.table()->rowCount(), 2);
+}
+
+void TestGlobalTmBrowser::rowLimit_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("limited");
+    QTest::newRow("below") << 4999 << false;
+    QTest::newRow("exactly") << 5000 << true;
+    QTest::newRow("above") << 5001 << true;
+}
+
+void TestGlobalTmBrowser::rowLimit()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, limited);
+    auto tm = openMemory();
+    fill(*tm, "en", "de", entries);
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    const int shown = qMin(entries, 5000);
+    QCOMPARE(dialog.table()->rowCount(), shown);
+    QString expected = expectedInfo(shown, entries, *tm);
+    if (limited)
+        expected += QStringLiteral("  |  limited to 5000 - refine the search");
+    QCOMPARE(infoText(&dialog), expected);
+}
+
+void TestGlobalTmBrowser::deleteAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("no") << int(QMessageBox::No) << 0;
+    QTest::newRow("yes") << int(QMessageBox::Yes) << 2;
+}
+
+void TestGlobalTmBrowser::deleteAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(int, deleted);
+    auto tm = openMemory();
+    fill(*tm, "en", "de", 4);
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    dialog.setWindowTitle("Browser");
+    selectRows(dialog.table(), {0, 2});
+    const QString first = dialog.table()->item(0, 1)->text();
+    const QString third = dialog.table()->item(2, 1)->text();
+
+    TestSupport::DialogDriver driver;
+    driver.pushMessageBox(QMessageBox::StandardButton(answer));
+    QCOMPARE(dialog.removeSelected(true), deleted);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{"Browser"});
+    QCOMPARE(driver.texts.value(0), QString("Delete 2 selected entries from the global translation memory?\n"
+                                            "This affects all projects that use it and cannot be undone."));
+
+    QCOMPARE(tm->totalCount(), 4 - deleted);
+    QCOMPARE(dialog.table()->rowCount(), 4 - deleted);
+    QCOMPARE(infoText(&dialog), expectedInfo(4 - deleted, 4 - deleted, *tm));
+    const QStringList left = column(dialog.table(), 1);
+    QCOMPARE(left.contains(first), deleted == 0);
+    QCOMPARE(left.contains(third), deleted == 0);
+}
+
+void TestGlobalTmBrowser::deletingAPairFallsBackToAll()
+{
+    auto tm = openMemory();
+    QVERIFY(tm->upsert("en", "de", "one", "eins"));
+    QVERIFY(tm->upsert("en", "fr", "one", "un"));
+    QVERIFY(tm->upsert("en", "fr", "two", "deux"));
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    auto* combo = child<QComboBox>(&dialog, "pairsCombo");
+    combo->setCurrentIndex(2); // en → fr
+    QCOMPARE(dialog.table()->rowCount(), 2);
+    dialog.table()->selectAll();
+    QCOMPARE(dialog.removeSelected(false), 2);
+
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(column(dialog.table(), 2), QStringList{"eins"});
+}
+
+void TestGlobalTmBrowser::nothingSelectedAsksNothing()
+{
+    auto tm = openMemory();
+    fill(*tm, "en", "de", 2);
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    dialog.table()->clearSelection();
+
+    TestSupport::DialogDriver driver;
+    driver.pushMessageBox(QMessageBox::Yes);
+    QCOMPARE(dialog.removeSelected(true), 0);
+    QTest::qWait(50);
+    QCOMPARE(driver.pending(), 1);
+    QCOMPARE(tm->totalCount(), 2);
+}
+
+void TestGlobalTmBrowser::deleteKeyOnlyInTable()
+{
+    auto tm = openMemory();
+    fill(*tm, "en", "de", 3);
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    // In the search field Del edits the text and leaves the entries alone.
+    auto* search = child<QLineEdit>(&dialog, "searchEdit");
+    search->setFocus();
+    search->setText("abc");
+    search->setCursorPosition(1);
+    selectRows(dialog.table(), {0});
+    TestSupport::DialogDriver driver;
+    driver.pushMessageBox(QMessageBox::Yes);
+    QTest::keyClick(search, Qt::Key_Delete);
+    QCOMPARE(search->text(), QString("ac"));
+    QTest::qWait(50);
+    QCOMPARE(driver.pending(), 1);
+    QCOMPARE(tm->totalCount(), 3);
+
+    // In the table it deletes the selection after the question.
+    search->clear();
+    QTRY_COMPARE(dialog.table()->rowCount(), 3);
+    dialog.table()->setFocus();
+    selectRows(dialog.table(), {0});
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); });
+    QVERIFY(driver.waitDone());
+    QTRY_COMPARE(tm->totalCount(), 2);
+    QCOMPARE(dialog.table()->rowCount(), 2);
+}
+
+MARLOVEX_TEST_MAIN(TestGlobalTmBrowser)
+#include "tst_globaltmbrowser.moc"

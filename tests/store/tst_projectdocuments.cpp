@@ -1,0 +1,324 @@
+#include "Project.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+using namespace Marlovex;
+
+namespace {
+
+// A second connection to the project file, used to make the store's own statements fail.
+class SideConnection
+{
+public:
+    explicit SideConnection(const QString& path)
+        : name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~SideConnection() { QSqlDatabase::removeDatabase(name); }
+
+    bool run(const QString& statement)
+    {
+        QSqlQuery query(QSqlDatabase::database(name));
+        return query.exec(statement);
+    }
+
+    const QString name;
+};
+
+} // namespace
+
+class TestProjectDocuments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void documentsAndVersions();
+    void targets();
+    void removeTargetIsAllOrNothing();
+    void removeDocument();
+    void exportDocument();
+    void exportFailures_data();
+    void exportFailures();
+    void exportFailsWhenTranslationsCannotBeRead();
+
+private:
+    qint64 import(const QByteArray& bytes, qint64 document = -1);
+    int count(const QString& statement, const QList<QVariant>& values = {}) const
+    {
+        return project->scalar(statement, values).toInt();
+    }
+
+    std::unique_ptr<Project> project;
+};
+
+void TestProjectDocuments::init()
+{
+    QString error;
+    project = Project::create(TestSupport::tempProjectPath(), QStringLiteral("test"), QStringLiteral("en"), &error);
+    QVERIFY2(project, qPrintable(error));
+}
+
+void TestProjectDocuments::cleanup()
+{
+    project.reset();
+}
+
+// Imports the bytes as a new document or a new version; returns the document id.
+qint64 TestProjectDocuments::import(const QByteArray& bytes, qint64 document)
+{
+    const QString path = TestSupport::tempFolder() + QStringLiteral("/doc.txt");
+    TestSupport::writeFile(path, bytes);
+    QString error;
+    const qint64 version = document < 0 ? project->addDocument(path, &error)
+                                        : project->addVersion(document, path, QStringLiteral("next"), &error);
+    if (version < 0) {
+        qWarning() << error;
+        return -1;
+    }
+    return project->scalar(QStringLiteral("SELECT doc_id FROM versions WHERE id=?"), {version}).toLongLong();
+}
+
+void TestProjectDocuments::documentsAndVersions()
+{
+    QVERIFY(project->run(QStringLiteral("INSERT INTO documents(name,format,created) VALUES('bare.txt','txt','')")));
+    const qint64 document = import("one\n");
+    QVERIFY(document > 0);
+    QCOMPARE(import("one\ntwo\n", document), document);
+    QCOMPARE(import("one\ntwo\nthree\n", document), document);
+
+    const QList<DocumentInfo> documents = project->documents();
+    QCOMPARE(documents.size(), 1);
+    QCOMPARE(documents.first().id, document);
+    QCOMPARE(documents.first().latestVersionNumber, 3);
+
+    const QList<VersionInfo> versions = project->versions(document);
+    QCOMPARE(versions.size(), 3);
+    QCOMPARE(versions.at(0).number, 3);
+    QCOMPARE(versions.at(1).number, 2);
+    QCOMPARE(versions.at(2).number, 1);
+    QCOMPARE(versions.at(0).id, documents.first().latestVersionId);
+    QCOMPARE(versions.at(0).docId, document);
+    QCOMPARE(project->versionContent(versions.at(2).id), QByteArray("one\n"));
+    QVERIFY(project->versionContent(4711).isEmpty());
+
+    // Version 1 reports every segment as added; version 3 only the added line.
+    QCOMPARE(project->versionDiff(versions.at(2).id).size(), 1);
+    const QList<DiffEntry> diff = project->versionDiff(versions.at(0).id);
+    QCOMPARE(diff.size(), 1);
+    QCOMPARE(diff.first().kind, int(DiffKind::Added));
+    QCOMPARE(diff.first().newSource, QStringLiteral("three"));
+}
+
+void TestProjectDocuments::targets()
+{
+    const qint64 document = import("one\n");
+    QVERIFY(project->addTarget(document, QStringLiteral("fr")));
+    QVERIFY(project->addTarget(document, QStringLiteral("de")));
+    QVERIFY(project->addTarget(document, QStringLiteral("de")));
+    QCOMPARE(project->targetLanguages(document), (QStringList{"de", "fr"}));
+    QVERIFY(project->targetLanguages(4711).isEmpty());
+}
+
+void TestProjectDocuments::removeTargetIsAllOrNothing()
+{
+    const qint64 document = import("one two three four\nsecond line\n");
+    const QList<SegmentRow> v1 = project->segments(document, QStringLiteral("de"));
+    for (const char* language : {"de", "fr"}) {
+        QVERIFY(project->addTarget(document, QLatin1String(language)));
+        QVERIFY(project->setTranslation(v1.at(0).id, QLatin1String(language), QStringLiteral("eins"), Confirmed,
+                                        QStringLiteral("manual")));
+        QVERIFY(project->run(QStringLiteral("INSERT INTO image_translations(doc_id,lang,orig_hash,data) "
+                                            "VALUES(?,?,'abc','png')"),
+                             {document, QLatin1String(language)}));
+    }
+    QCOMPARE(import("one two three five\nsecond line\n", document), document);
+    const QList<SegmentRow> v2 = project->segments(document, QStringLiteral("de"));
+    QVERIFY(project->setTranslation(v2.at(1).id, QStringLiteral("de"), QStringLiteral("zwei"), Draft,
+                                    QStringLiteral("manual")));
+    // Translations, history rows, image replacements and target rows of one language.
+    const auto perLanguage = [this](const QString& language) {
+        return project
+            ->scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM translations WHERE lang=?) || ' ' || "
+                                    "(SELECT COUNT(*) FROM translation_history WHERE lang=?) || ' ' || "
+                                    "(SELECT COUNT(*) FROM image_translations WHERE lang=?) || ' ' || "
+                                    "(SELECT COUNT(*) FROM targets WHERE lang=?)"),
+                     {language, language, language, language})
+            .toString();
+    };
+    QCOMPARE(perLanguage(QStringLiteral("de")), QStringLiteral("3 3 1 1"));
+    QCOMPARE(perLanguage(QStringLiteral("fr")), QStringLiteral("2 2 1 1"));
+    const int memory = count(QStringLiteral("SELECT COUNT(*) FROM tm"));
+    QCOMPARE(memory, 2);
+
+    {
+        SideConnection side(project->path);
+        QVERIFY(side.run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON targets BEGIN "
+                                        "SELECT RAISE(ABORT, 'refused by test'); END")));
+        QVERIFY(!project->removeTarget(document, QStringLiteral("de")));
+        QCOMPARE(perLanguage(QStringLiteral("de")), QStringLiteral("3 3 1 1"));
+        QVERIFY(side.run(QStringLiteral("DROP TRIGGER refuse")));
+    }
+
+    QVERIFY(project->removeTarget(document, QStringLiteral("de")));
+    QCOMPARE(perLanguage(QStringLiteral("de")), QStringLiteral("0 0 0 0"));
+    QCOMPARE(perLanguage(QStringLiteral("fr")), QStringLiteral("2 2 1 1"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tm")), memory);
+}
+
+void TestProjectDocuments::removeDocument()
+{
+    const qint64 kept = import("kept\n");
+    const qint64 removed = import("gone\n");
+    const qint64 segment = project->segments(removed, QStringLiteral("de")).first().id;
+    QVERIFY(project->addTarget(removed, QStringLiteral("de")));
+    QVERIFY(project->setTranslation(segment, QStringLiteral("de"), QStringLiteral("weg"), Confirmed,
+                                    QStringLiteral("manual")));
+    QVERIFY(project->run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
+
+    QVERIFY(project->removeDocument(removed));
+    QCOMPARE(project->documents().size(), 1);
+    QCOMPARE(project->documents().first().id, kept);
+    for (const char* table : {"translations", "translation_history", "targets"})
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM segments")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM tm")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM glossary")), 1);
+}
+
+void TestProjectDocuments::exportDocument()
+{
+    const QByteArray source("  Alpha one\r\n"
+                            "Beta two\r\n"
+                            "\tGamma three  \r\n"
+                            "Delta four\r\n"
+                            "caf\xE9 five\r\n"
+                            "Epsilon six\r\n");
+    const qint64 document = import(source);
+    const qint64 other = import("Other document\n");
+    const QList<SegmentRow> rows = project->segments(document, QStringLiteral("de"));
+    QCOMPARE(rows.size(), 6);
+    const struct {
+        int row;
+        const char* text;
+        Status status;
+    } stored[] = {
+        {0, "Nicht exportieren", NotTranslatable},
+        {1, "Beta zwei", Draft},
+        {2, "Gamma drei", NeedsReview},
+        {5, "Epsilon sechs", Confirmed},
+    };
+    for (const auto& translation : stored) {
+        QVERIFY(project->setTranslation(rows.at(translation.row).id, QStringLiteral("de"),
+                                        QLatin1String(translation.text), translation.status, QStringLiteral("manual")));
+    }
+    // A replacement image stored for another document and one for this plain-text document: there
+    // is no image in a text file, so nothing changes.
+    QVERIFY(project->run(QStringLiteral("INSERT INTO image_translations(doc_id,lang,orig_hash,ext,data) VALUES"
+                                        "(?,'de','abc','png','png'),(?,'de','abc','png','png')"),
+                         {other, document}));
+
+    const QString output = TestSupport::tempFolder() + QStringLiteral("/doc.de.txt");
+    QVERIFY(TestSupport::writeFile(output, "an older export"));
+    QString error;
+    QVERIFY2(project->exportDocument(document, QStringLiteral("de"), output, &error), qPrintable(error));
+    QCOMPARE(TestSupport::readFile(output), QByteArray("  Alpha one\r\n"
+                                                       "Beta zwei\r\n"
+                                                       "\tGamma drei  \r\n"
+                                                       "Delta four\r\n"
+                                                       "caf\xE9 five\r\n"
+                                                       "Epsilon sechs\r\n"));
+    QCOMPARE(QDir(QFileInfo(output).path()).entryList(QDir::Files), QStringList{"doc.de.txt"});
+
+    // A language without translations gives the source file back.
+    QVERIFY(project->exportDocument(document, QStringLiteral("fr"), output, &error));
+    QCOMPARE(TestSupport::readFile(output), source);
+}
+
+void TestProjectDocuments::exportFailures_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("expected");
+
+    // target: "file" an existing file, "below file" a path under a regular file, "missing folder",
+    // "folder" an existing folder; expected: the exact error, or empty for the file's own text.
+    QTest::newRow("unknown format") << "xyz" << "file" << "Unknown document format 'xyz'.";
+    QTest::newRow("unknown document") << "no document" << "file" << "Unknown document format ''.";
+    QTest::newRow("below a regular file") << "" << "below file" << "";
+    QTest::newRow("missing folder") << "" << "missing folder" << "";
+    QTest::newRow("existing folder") << "" << "folder" << "";
+}
+
+void TestProjectDocuments::exportFailures()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+
+    qint64 document = import("Line one\n");
+    QVERIFY(project->setTranslation(project->segments(document, QStringLiteral("de")).first().id,
+                                    QStringLiteral("de"), QStringLiteral("Zeile eins"), Draft,
+                                    QStringLiteral("manual")));
+    if (format == QLatin1String("no document"))
+        document = 4711;
+    else if (!format.isEmpty())
+        QVERIFY(project->run(QStringLiteral("UPDATE documents SET format=?"), {format}));
+
+    const QString folder = TestSupport::tempFolder();
+    QString output = folder + QStringLiteral("/out.txt");
+    if (target == QLatin1String("file")) {
+        QVERIFY(TestSupport::writeFile(output, "keep me"));
+    } else if (target == QLatin1String("below file")) {
+        QVERIFY(TestSupport::writeFile(output, "keep me"));
+        output += QStringLiteral("/doc.de.txt");
+    } else if (target == QLatin1String("missing folder")) {
+        output = folder + QStringLiteral("/missing/doc.de.txt");
+    } else {
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("out.txt")));
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QString error;
+    QVERIFY(!project->exportDocument(document, QStringLiteral("de"), output, &error));
+    if (expected.isEmpty())
+        QVERIFY(!error.isEmpty());
+    else
+        QCOMPARE(error, expected);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    if (target == QLatin1String("file") || target == QLatin1String("below file"))
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/out.txt")), QByteArray("keep me"));
+    if (target == QLatin1String("folder"))
+        QVERIFY(QFileInfo(output).isDir());
+}
+
+void TestProjectDocuments::exportFailsWhenTranslationsCannotBeRead()
+{
+    const qint64 document = import("Line one\n");
+    const QString output = TestSupport::tempFolder() + QStringLiteral("/out.txt");
+    QVERIFY(TestSupport::writeFile(output, "keep me"));
+    {
+        SideConnection side(project->path);
+        QVERIFY(side.run(QStringLiteral("ALTER TABLE translations RENAME TO hidden")));
+    }
+    QString error;
+    QVERIFY(!project->exportDocument(document, QStringLiteral("de"), output, &error));
+    QVERIFY2(error.contains(QStringLiteral("translations")), qPrintable(error));
+    QCOMPARE(TestSupport::readFile(output), QByteArray("keep me"));
+}
+
+MARLOVEX_TEST_MAIN(TestProjectDocuments)
+#include "tst_projectdocuments.moc"

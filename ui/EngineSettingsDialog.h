@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class Ui_EngineSettingsDialog;
+
+// Edits the offline translation program and its arguments; stores them on Save only.
+class EngineSettingsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit EngineSettingsDialog(QWidget* parent);
+    ~EngineSettingsDialog() override;
+
+private slots:
+    void browse();
+    void useArgosPreset();
+    void save();
+
+private:
+    Ui_EngineSettingsDialog* ui;
+};

@@ -1,0 +1,66 @@
+#include "SegmentHistoryDialog.h"
+
+#include "StatusDisplay.h"
+#include "ui_SegmentHistoryDialog.h"
+
+#include <QLocale>
+#include <QTableWidgetItem>
+
+namespace {
+
+QTableWidgetItem* cell(const QString& text, const QString& toolTip)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return item;
+}
+
+} // namespace
+
+SegmentHistoryDialog::SegmentHistoryDialog(const QList<Marlovex::HistoryEntry>& entries, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_SegmentHistoryDialog)
+    , entries(entries)
+{
+    ui->setupUi(this);
+
+    QTableWidget* table = ui->historyTable;
+    table->setRowCount(int(entries.size()));
+    for (int row = 0; row < entries.size(); ++row) {
+        const Marlovex::HistoryEntry& e = entries.at(row);
+        const QString texts[] = {QLocale().toString(e.at, QLocale::ShortFormat),
+                                 QStringLiteral("v%1").arg(e.versionNumber),
+                                 statusLabel(e.status),
+                                 e.origin,
+                                 e.author,
+                                 e.text};
+        for (int column = 0; column < 6; ++column)
+            table->setItem(row, column, cell(texts[column], QString()));
+    }
+    for (int column = 0; column <= 4; ++column)
+        table->resizeColumnToContents(column);
+    table->resizeRowsToContents();
+
+    if (!entries.isEmpty())
+        table->selectRow(0);
+    ui->emptyLabel->setVisible(entries.isEmpty());
+    ui->useButton->setEnabled(!entries.isEmpty());
+
+    connect(ui->useButton, &QPushButton::clicked, this, &SegmentHistoryDialog::useSelected);
+    connect(table, &QTableWidget::cellDoubleClicked, ui->useButton, &QPushButton::click);
+}
+
+SegmentHistoryDialog::~SegmentHistoryDialog()
+{
+    delete ui;
+}
+
+void SegmentHistoryDialog::useSelected()
+{
+    const int row = ui->historyTable->currentRow();
+    if (row < 0 || row >= entries.size())
+        return;
+    selectedText = entries.at(row).text;
+    accept();
+}
