@@ -4,6 +4,7 @@
 #include "ImagePanel.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
+#include "CommandEngine.h"
 #include "TranslationMemory.h"
 
 #include <QCloseEvent>

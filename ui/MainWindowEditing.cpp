@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "SegmentEditor.h"
+#include "SegmentHistoryDialog.h"
 #include "SegmentModel.h"
 #include "StatusDisplay.h"
 
@@ -153,4 +154,14 @@ void MainWindow::setStatusOfSelection(Status status)
     if (skipped > 0)
         message += tr(" %1 empty segments skipped.").arg(skipped);
     statusBar()->showMessage(message, 8000);
+}
+void MainWindow::showSegmentHistory()
+{
+    if (!project || editorRow < 0 || editorRow >= model->rows.size() || currentTarget.isEmpty())
+        return;
+    const QList<Marlovex::HistoryEntry> entries =
+        project->translationHistory(model->rows.at(editorRow).id, currentTarget);
+    SegmentHistoryDialog dialog(entries, this);
+    if (dialog.exec() == QDialog::Accepted)
+        ui->editor->setTargetText(dialog.selectedText);
 }

@@ -1,0 +1,112 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "AppSettings.h"
+#include "EngineSettingsDialog.h"
+#include "GlobalTmBrowserDialog.h"
+#include "GlossaryDialog.h"
+#include "HistoryDialog.h"
+#include "SettingsDialog.h"
+#include "infodialog.h"
+#include "infoupdatechecker.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+const char kManifestUrl[] = "https://updates.marlovex.org/downloads/marlovex/update.json";
+
+} // namespace
+
+void MainWindow::showHistory()
+{
+    const Marlovex::DocumentInfo document = currentDocument();
+    if (!project || document.id < 0)
+        return;
+    flushEditor();
+    HistoryDialog dialog(project.get(), document.id, document.name, currentTarget, this);
+    dialog.exec();
+}
+
+void MainWindow::showGlossary()
+{
+    if (!project || currentTarget.isEmpty())
+        return;
+    GlossaryDialog dialog(project.get(), currentTarget, this);
+    if (dialog.exec() == QDialog::Accepted && editorRow >= 0)
+        refreshEditor();
+}
+
+void MainWindow::browseGlobalTm()
+{
+    if (!globalTm)
+        return;
+    flushEditor();
+    GlobalTmBrowserDialog dialog(globalTm, this);
+    dialog.exec();
+    if (editorRow >= 0)
+        refreshEditor();
+}
+
+void MainWindow::showEngineSettings()
+{
+    EngineSettingsDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::showSettings()
+{
+    flushEditor();
+    SettingsDialog dialog(project.get(), globalTm, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.globalTmChanged) {
+        configureGlobalTm();
+        if (editorRow >= 0)
+            refreshEditor();
+    }
+    if (dialog.languageChanged)
+        QMessageBox::information(this, tr("Interface language"), tr("Please restart Marlovex to apply the new language."),
+                                 QMessageBox::Ok);
+}
+
+void MainWindow::about()
+{
+    flushEditor();
+    InfoDialog dialog(this);
+    dialog.setWindowTitle(tr("About Marlovex"));
+    dialog.setDescription(tr("Offline document translation workbench.<br><br>Source and target side by side, full "
+                             "change history for documents and translations, several target languages per "
+                             "document. No cloud services - everything stays on your machine."));
+    dialog.setCopyright(versionString);
+    dialog.setExtraText(tr("Marlovex is free software under the terms of its licence."));
+    dialog.setApplicationIcon(windowIcon().pixmap(150, 150));
+    dialog.setUpdateUrl(QUrl(QString::fromLatin1(kManifestUrl)));
+    dialog.exec();
+}
+
+void MainWindow::checkForUpdatesAtStartup()
+{
+    if (!AppSettings::updateCheckAtStartup())
+        return;
+    auto* checker = new InfoUpdateChecker(this);
+    checker->setManifestUrl(QUrl(QString::fromLatin1(kManifestUrl)));
+    connect(checker, &InfoUpdateChecker::checkFinished, this, [this, checker](InfoUpdateChecker::Status status) {
+        checker->deleteLater();
+        if (status != InfoUpdateChecker::UpdatesAvailable)
+            return;
+        const QString version = checker->latestVersion();
+        statusBar()->showMessage(tr("Marlovex %1 is available.").arg(version), 15000);
+        const auto answer = QMessageBox::question(
+            this, tr("Update available"),
+            tr("Marlovex %1 is available (installed: %2).\n\nShow details and update now?")
+                .arg(version, QCoreApplication::applicationVersion()),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            about();
+    });
+    checker->check();
+}
