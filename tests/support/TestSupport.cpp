@@ -136,9 +136,7 @@ bool pressButton(QWidget* dialog, QMessageBox::StandardButton button)
 DialogDriver::DialogDriver(QObject* parent)
     : QObject(parent)
 {
-    timer.setInterval(10);
-    connect(&timer, &QTimer::timeout, this, &DialogDriver::poll);
-    timer.start();
+    QTimer::singleShot(10, this, &DialogDriver::poll);
 }
 
 DialogDriver::~DialogDriver() = default;
@@ -222,6 +220,9 @@ bool DialogDriver::waitDone(int timeoutMs)
 
 void DialogDriver::poll()
 {
+    // A fresh timer each round, started before the handler runs: a handler that opens a nested
+    // dialog (a file dialog's overwrite question) needs the next round while it still runs.
+    QTimer::singleShot(10, this, &DialogDriver::poll);
     if (handlers.empty())
         return;
     QWidget* modal = QApplication::activeModalWidget();
@@ -230,15 +231,9 @@ void DialogDriver::poll()
     lastHandled = modal;
     Handler handler = std::move(handlers.front());
     handlers.pop_front();
-    // Run the handler outside this timer slot: a handler that opens a nested dialog (a file
-    // dialog's overwrite question) needs the next poll while it is still running.
-    QPointer<QWidget> target(modal);
     ++running;
-    QTimer::singleShot(0, this, [this, target, handler = std::move(handler)] {
-        if (target)
-            handler(target);
-        --running;
-    });
+    handler(modal);
+    --running;
 }
 
 } // namespace TestSupport

@@ -66,7 +66,6 @@ private:
     std::deque<Handler> handlers;
     int running = 0;
     QPointer<QWidget> lastHandled;
-    QTimer timer;
 };
 
 // Presses the standard button of a message box or of the first QDialogButtonBox below the dialog.
