@@ -148,20 +148,23 @@ void DialogDriver::push(Handler handler)
 
 void DialogDriver::pushMessageBox(QMessageBox::StandardButton button)
 {
-    push([this, button](QWidget* w) {
+    push(messageBoxHandler(button));
+}
+
+DialogDriver::Handler DialogDriver::messageBoxHandler(QMessageBox::StandardButton button)
+{
+    return [this, button](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) {
-            titles << QStringLiteral("<not a message box: %1>").arg(w->metaObject()->className());
-            texts << QString();
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
+            // Another modal (a progress dialog, say) came first: wait for the message box.
+            handlers.push_front(messageBoxHandler(button));
             return;
         }
         titles << box->windowTitle();
         texts << box->text();
         if (!pressButton(box, button))
             box->reject();
-    });
+    };
 }
 
 void DialogDriver::pushFileDialog(const QString& path)

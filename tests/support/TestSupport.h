@@ -44,7 +44,8 @@ public:
     ~DialogDriver() override;
 
     void push(Handler handler);
-    // Records the message box's title and text, then presses the button.
+    // Records the message box's title and text, then presses the button; other modal widgets
+    // that appear first are left alone.
     void pushMessageBox(QMessageBox::StandardButton button = QMessageBox::Ok);
     // Types the path into the file dialog's name field and accepts it; an empty path cancels.
     void pushFileDialog(const QString& path);
@@ -62,6 +63,7 @@ public:
 
 private:
     void poll();
+    Handler messageBoxHandler(QMessageBox::StandardButton button);
 
     std::deque<Handler> handlers;
     int running = 0;
