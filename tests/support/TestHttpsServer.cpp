@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -17,58 +16,22 @@ namespace TestSupport {
 
 namespace {
 
-bool runOpenssl(const QStringList& arguments, const QString& folder, QString* error)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = QStringLiteral("openssl %1 failed: %2")
-                     .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAllStandardError()));
-        return false;
-    }
-    return true;
-}
-
-TestTlsFiles makeTlsFiles()
+// The fixtures come from tls/make-test-certs.sh beside this file.
+TestTlsFiles fixtureTlsFiles()
 {
     TestTlsFiles files;
-    const QString folder = tempFolder();
-    const QDir dir(folder);
+    const QDir dir(QStringLiteral(MARLOVEX_TLS_FIXTURES_DIR));
     files.caCertificate = dir.filePath(QStringLiteral("ca.pem"));
     files.serverCertificate = dir.filePath(QStringLiteral("server.pem"));
     files.serverKey = dir.filePath(QStringLiteral("server.key"));
     files.untrustedCertificate = dir.filePath(QStringLiteral("untrusted.pem"));
     files.untrustedKey = dir.filePath(QStringLiteral("untrusted.key"));
-    const QString ext = dir.filePath(QStringLiteral("server.ext"));
-    writeFile(ext, "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                   "extendedKeyUsage=serverAuth\n");
-    const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                               QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    const QStringList steps[] = {
-        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
-            + QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                          QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("3"),
-                          QStringLiteral("-subj"), QStringLiteral("/CN=Marlovex Test CA"),
-                          QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                          QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-        QStringList{QStringLiteral("req")} + ecKey
-            + QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-                          QStringLiteral("server.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
-        QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                    QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-                    QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-                    QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
-                    QStringLiteral("3"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
-        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
-            + QStringList{QStringLiteral("-keyout"), QStringLiteral("untrusted.key"), QStringLiteral("-out"),
-                          QStringLiteral("untrusted.pem"), QStringLiteral("-days"), QStringLiteral("3"),
-                          QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                          QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")},
-    };
-    for (const QStringList& step : steps) {
-        if (!runOpenssl(step, folder, &files.error))
-            return files;
+    for (const QString& path : {files.caCertificate, files.serverCertificate, files.serverKey,
+                                files.untrustedCertificate, files.untrustedKey}) {
+        if (!QFileInfo::exists(path)) {
+            files.error = QStringLiteral("missing TLS fixture %1").arg(path);
+            break;
+        }
     }
     return files;
 }
@@ -88,7 +51,7 @@ QByteArray reasonPhrase(int status)
 
 const TestTlsFiles& testTlsFiles()
 {
-    static const TestTlsFiles files = makeTlsFiles();
+    static const TestTlsFiles files = fixtureTlsFiles();
     return files;
 }
 

@@ -13,8 +13,8 @@
 
 namespace TestSupport {
 
-// Certificates made once per process with the openssl command: a test CA with a server
-// certificate for 127.0.0.1/localhost, and a self-signed one that no one trusts.
+// The committed test certificates: a test CA with a server certificate for 127.0.0.1/localhost,
+// and a self-signed one that no one trusts.
 struct TestTlsFiles
 {
     QString caCertificate;
