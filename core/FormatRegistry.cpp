@@ -1,5 +1,7 @@
 #include "FormatRegistry.h"
 
+#include "OdtHandler.h"
+
 #include <QFileInfo>
 
 namespace Marlovex {
@@ -9,7 +11,8 @@ namespace {
 // Registry order: Word, OpenDocument text, plain text. Package handlers add themselves above.
 const QList<const FormatHandler*>& handlers()
 {
-    static const QList<const FormatHandler*> list{};
+    static const OdtHandler odt;
+    static const QList<const FormatHandler*> list{&odt};
     return list;
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "FormatHandler.h"
+#include "ZipArchive.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace Marlovex {
+
+// The pictures inside Word and OpenDocument packages, found and patched by plain text search in
+// the UTF-8 part texts.
+namespace PackageImages {
+
+// Indices of the Word content parts: word/document.xml first, then headers, footers, footnotes
+// and endnotes by name.
+QList<int> docxContentParts(const QList<ZipEntry>& entries);
+// The embedded images that the Word content parts use, each once, in order of first use.
+QList<ImageInfo> docxImages(const QList<ZipEntry>& entries);
+// The images that draw:image elements of content.xml link to, each once.
+QList<ImageInfo> odtImages(const QList<ZipEntry>& entries);
+// Puts the replacement bytes into the package; an image whose replacement has another suffix is
+// renamed, and the references and declared types are patched the Word or the OpenDocument way.
+void replace(QList<ZipEntry>& entries, const QHash<QString, ImageReplacement>& replacements, bool isOpenDocument);
+// The MIME type of an image suffix (any case); "application/octet-stream" when unknown.
+QString mimeForExtension(const QString& suffix);
+
+} // namespace PackageImages
+
+} // namespace Marlovex

@@ -1,0 +1,513 @@
+#include "ZipArchive.h"
+
+#include <QDomDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace Marlovex {
+
+namespace {
+
+const QString kInvalidZip = QStringLiteral("The file is not a valid ZIP container.");
+const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+constexpr qint64 kReadChunk = 64 * 1024;
+
+struct ArchiveCloser
+{
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct FileCloser
+{
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
+using FilePtr = std::unique_ptr<zip_file_t, FileCloser>;
+
+bool fail(QString* error)
+{
+    if (error)
+        *error = kInvalidZip;
+    return false;
+}
+
+ArchivePtr openArchive(const QByteArray& data)
+{
+    zip_error_t zerror;
+    zip_error_init(&zerror);
+    zip_source_t* source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &zerror);
+    zip_error_fini(&zerror);
+    if (!source)
+        return nullptr;
+    zip_error_init(&zerror);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerror);
+    zip_error_fini(&zerror);
+    if (!archive) {
+        zip_source_free(source);
+        return nullptr;
+    }
+    return ArchivePtr(archive);
+}
+
+struct EntryInfo
+{
+    zip_uint64_t index = 0;
+    QString name;
+    qint64 size = 0;
+};
+
+// Everything that can be judged from the directory alone, before any data is inflated.
+bool collectEntries(zip_t* archive, QList<EntryInfo>* infos)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > ZipArchive::kMaxEntries)
+        return false;
+    QSet<QString> names;
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
+            return false;
+        const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        if ((st.valid & needed) != needed)
+            return false;
+        if (st.encryption_method != ZIP_EM_NONE)
+            return false;
+        if (!zip_compression_method_supported(st.comp_method, 0))
+            return false;
+        if (st.size > zip_uint64_t(ZipArchive::kMaxEntrySize))
+            return false;
+        total += qint64(st.size);
+        if (total > ZipArchive::kMaxTotalSize)
+            return false;
+        const QString name = QString::fromUtf8(st.name);
+        if (name.isEmpty() || names.contains(name))
+            return false;
+        names.insert(name);
+        infos->append({zip_uint64_t(i), name, qint64(st.size)});
+    }
+    return true;
+}
+
+// Inflates one entry; never holds more than its declared size plus one chunk, so an entry whose
+// directory record understates its size fails instead of growing without bound.
+bool readEntry(zip_t* archive, const EntryInfo& info, QByteArray* out)
+{
+    FilePtr file(zip_fopen_index(archive, info.index, 0));
+    if (!file)
+        return false;
+    out->resize(info.size);
+    qint64 done = 0;
+    while (done < info.size) {
+        const zip_int64_t n = zip_fread(file.get(), out->data() + done, zip_uint64_t(qMin(kReadChunk, info.size - done)));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    // Reading past the end checks the CRC and that no data follows the declared size.
+    char probe[1];
+    return zip_fread(file.get(), probe, 1) == 0;
+}
+
+} // namespace
+
+bool ZipArchive::read(const QByteArray& data, QList<ZipEntry>* entries, QString* error)
+{
+    if (!entries || data.isEmpty())
+        return fail(error);
+    const ArchivePtr archive = openArchive(data);
+    if (!archive)
+        return fail(error);
+    QList<EntryInfo> infos;
+    if (!collectEntries(archive.get(), &infos))
+        return fail(error);
+    QList<ZipEntry> read;
+    read.reserve(infos.size());
+    for (const EntryInfo& info : qAsConst(infos)) {
+        ZipEntry entry{info.name, {}};
+        const bool isDirectory = info.name.endsWith(QLatin1Char('/'));
+        if (isDirectory ? info.size != 0 : !readEntry(archive.get(), info, &entry.data))
+            return fail(error);
+        read.append(entry);
+    }
+    entries->append(read);
+    return true;
+}
+
+QByteArray ZipArchive::write(const QList<ZipEntry>& entries)
+{
+    zip_error_t zerror;
+    zip_error_init(&zerror);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zerror);
+    zip_error_fini(&zerror);
+    if (!target)
+        return {};
+    // The archive frees its source on close; keep it to read the bytes back.
+    zip_source_keep(target);
+    zip_error_init(&zerror);
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &zerror);
+    zip_error_fini(&zerror);
+    if (!archive) {
+        zip_source_free(target);
+        zip_source_free(target);
+        return {};
+    }
+    bool ok = true;
+    for (const ZipEntry& entry : entries) {
+        const QByteArray name = entry.name.toUtf8();
+        if (name.isEmpty()) {
+            ok = false;
+            break;
+        }
+        zip_int64_t index = -1;
+        if (name.endsWith('/')) {
+            index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t* source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+            if (source) {
+                index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
+                if (index < 0)
+                    zip_source_free(source);
+            }
+        }
+        if (index < 0) {
+            ok = false;
+            break;
+        }
+        const bool store = entry.name == QLatin1String("mimetype") || name.endsWith('/');
+        if (zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || zip_close(archive) != 0) {
+        zip_discard(archive);
+        zip_source_free(target);
+        return {};
+    }
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(target) == 0) {
+        bytes.resize(qsizetype(st.size));
+        const zip_int64_t n = zip_source_read(target, bytes.data(), st.size);
+        if (n != zip_int64_t(st.size))
+            bytes.clear();
+        zip_source_close(target);
+    }
+    zip_source_free(target);
+    return bytes;
+}
+
+int ZipArchive::indexOf(const QList<ZipEntry>& entries, const QString& name)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML helpers
+
+namespace {
+
+QString nullIfEmpty(QStringView text)
+{
+    return text.isEmpty() ? QString() : text.toString();
+}
+
+// The XML declaration as the DOM keeps it: a processing instruction named xml.
+QString declarationData(const QXmlStreamReader& reader, const QByteArray& data)
+{
+    QString value = QStringLiteral("version='%1'").arg(reader.documentVersion());
+    if (!reader.documentEncoding().isEmpty())
+        value += QStringLiteral(" encoding='UTF-8'"); // the part is always written back as UTF-8
+    const int end = data.indexOf("?>");
+    if (reader.isStandaloneDocument())
+        value += QStringLiteral(" standalone='yes'");
+    else if (end > 0 && data.left(end).contains("standalone"))
+        value += QStringLiteral(" standalone='no'");
+    return value;
+}
+
+void appendText(QDomNode* parent, QDomDocument* doc, const QXmlStreamReader& reader)
+{
+    if (reader.isCDATA()) {
+        parent->appendChild(doc->createCDATASection(reader.text().toString()));
+        return;
+    }
+    QDomNode last = parent->lastChild();
+    if (last.isText() && !last.isCDATASection()) {
+        QDomText text = last.toText();
+        text.setData(text.data() + reader.text().toString());
+        return;
+    }
+    parent->appendChild(doc->createTextNode(reader.text().toString()));
+}
+
+QDomElement createElement(QDomDocument* doc, const QXmlStreamReader& reader)
+{
+    QDomElement element = doc->createElementNS(nullIfEmpty(reader.namespaceUri()), reader.qualifiedName().toString());
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        element.setAttributeNS(nullIfEmpty(attribute.namespaceUri()), attribute.qualifiedName().toString(),
+                               attribute.value().toString());
+    }
+    return element;
+}
+
+// Index just past the ">" that ends the tag starting at `from`, ignoring ">" inside quoted values;
+// -1 when the tag does not end.
+int tagEnd(const QString& text, int from)
+{
+    QChar quote;
+    for (int i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('>')) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+int afterDeclaration(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("<?xml")))
+        return 0;
+    const int end = text.indexOf(QLatin1String("?>"));
+    return end < 0 ? 0 : end + 2;
+}
+
+// Start and length of the first start tag after the XML declaration; length 0 when none.
+QPair<int, int> rootTag(const QString& text)
+{
+    static const QRegularExpression firstElement(QStringLiteral("<[A-Za-z_]"));
+    const QRegularExpressionMatch match = firstElement.match(text, afterDeclaration(text));
+    if (!match.hasMatch())
+        return {0, 0};
+    const int end = tagEnd(text, match.capturedStart());
+    if (end < 0)
+        return {0, 0};
+    return {match.capturedStart(), end - match.capturedStart()};
+}
+
+// Cleans what the DOM writer produced after the root start tag: removes the given declarations
+// from every element start tag, and the line break the writer puts after each processing
+// instruction. Text, comments and CDATA sections stay as they are.
+QString cleanRest(const QString& rest, const QStringList& declarations)
+{
+    QString out;
+    out.reserve(rest.size());
+    const QStringView view(rest);
+    int pos = 0;
+    while (pos < rest.size()) {
+        const int open = rest.indexOf(QLatin1Char('<'), pos);
+        if (open < 0)
+            break;
+        out += view.mid(pos, open - pos);
+        const QStringView at = view.mid(open);
+        int end = -1;
+        bool startTag = false;
+        bool instruction = false;
+        if (at.startsWith(QLatin1String("<!--"))) {
+            end = rest.indexOf(QLatin1String("-->"), open + 4);
+            end = end < 0 ? -1 : end + 3;
+        } else if (at.startsWith(QLatin1String("<![CDATA["))) {
+            end = rest.indexOf(QLatin1String("]]>"), open + 9);
+            end = end < 0 ? -1 : end + 3;
+        } else if (at.startsWith(QLatin1String("<?"))) {
+            end = rest.indexOf(QLatin1String("?>"), open + 2);
+            end = end < 0 ? -1 : end + 2;
+            instruction = true;
+        } else {
+            end = tagEnd(rest, open);
+            startTag = at.size() > 1 && at.at(1) != QLatin1Char('/') && at.at(1) != QLatin1Char('!');
+        }
+        if (end < 0) {
+            pos = open;
+            break;
+        }
+        QString piece = rest.mid(open, end - open);
+        if (startTag) {
+            for (const QString& declaration : declarations)
+                piece.remove(declaration);
+        }
+        out += piece;
+        pos = end;
+        if (instruction && pos < rest.size() && rest.at(pos) == QLatin1Char('\n'))
+            ++pos;
+    }
+    out += view.mid(pos);
+    return out;
+}
+
+// The DOM writer puts a line break after a comment unless text follows it, which would add text
+// inside the element. An empty text node after each such comment keeps the writer from doing so.
+QList<QDomNode> guardComments(const QDomElement& root)
+{
+    QList<QDomNode> guards;
+    QList<QDomNode> pending{root};
+    while (!pending.isEmpty()) {
+        QDomNode node = pending.takeLast();
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (child.isElement()) {
+                pending.append(child);
+            } else if (child.isComment() && !child.nextSibling().isText()) {
+                QDomNode guard = node.insertAfter(child.ownerDocument().createTextNode(QString()), child);
+                guards.append(guard);
+                child = guard;
+            }
+        }
+    }
+    return guards;
+}
+
+} // namespace
+
+bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
+{
+    if (!doc)
+        return false;
+    QDomDocument result;
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(true);
+    QList<QDomNode> open;
+    // The document has no implementation until it creates a node; create one before copying it.
+    QDomNode current = result;
+    bool started = false;
+    auto ensureStarted = [&]() {
+        if (!started) {
+            result.appendChild(result.createComment(QString()));
+            result.removeChild(result.firstChild());
+            current = result;
+            started = true;
+        }
+    };
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            ensureStarted();
+            if (!reader.documentVersion().isEmpty())
+                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), declarationData(reader, data)));
+            break;
+        case QXmlStreamReader::StartElement: {
+            ensureStarted();
+            if (open.size() >= kMaxXmlDepth) {
+                reader.raiseError(QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth));
+                break;
+            }
+            QDomElement element = createElement(&result, reader);
+            current.appendChild(element);
+            open.append(current);
+            current = element;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            current = open.takeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            // Text outside the root element is only white space; the DOM does not keep it.
+            if (!open.isEmpty())
+                appendText(&current, &result, reader);
+            break;
+        case QXmlStreamReader::Comment:
+            ensureStarted();
+            current.appendChild(result.createComment(reader.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            ensureStarted();
+            current.appendChild(result.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                                   reader.processingInstructionData().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        if (error)
+            *error = QStringLiteral("XML error in line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        return false;
+    }
+    *doc = result;
+    return true;
+}
+
+QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
+{
+    const QList<QDomNode> guards = guardComments(doc.documentElement());
+    QString result = QString::fromUtf8(doc.toByteArray(-1));
+    for (QDomNode guard : guards)
+        guard.parentNode().removeChild(guard);
+
+    if (!parsedBytes.isEmpty()) {
+        const QString parsed = QString::fromUtf8(parsedBytes);
+        const QPair<int, int> from = rootTag(parsed);
+        const QPair<int, int> to = rootTag(result);
+        if (from.second > 0 && to.second > 0 && !QStringView(parsed).mid(from.first, from.second).endsWith(QLatin1String("/>"))
+            && !QStringView(result).mid(to.first, to.second).endsWith(QLatin1String("/>"))) {
+            result.replace(to.first, to.second, parsed.mid(from.first, from.second));
+        }
+    }
+
+    result.remove(QStringLiteral(" xmlns:xml=\"%1\"").arg(kXmlNamespace));
+
+    if (result.startsWith(QLatin1String("<?xml"))) {
+        const int end = result.indexOf(QLatin1String("?>"));
+        for (int i = 0; i < end; ++i) {
+            if (result.at(i) == QLatin1Char('\''))
+                result[i] = QLatin1Char('"');
+        }
+    }
+
+    const QPair<int, int> root = rootTag(result);
+    if (root.second > 0) {
+        static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=(?:\"[^\"]*\"|'[^']*')"));
+        const int restStart = root.first + root.second;
+        const QString rootText = result.mid(root.first, root.second);
+        QStringList declarations;
+        QRegularExpressionMatchIterator it = decl.globalMatch(rootText);
+        while (it.hasNext()) {
+            // The writer quotes with double quotes whatever the file used.
+            QString declaration = it.next().captured(0);
+            if (declaration.endsWith(QLatin1Char('\''))) {
+                const int open = declaration.indexOf(QLatin1Char('\''));
+                declaration[open] = QLatin1Char('"');
+                declaration[declaration.size() - 1] = QLatin1Char('"');
+            }
+            declarations << declaration;
+        }
+        result = result.left(restStart) + cleanRest(result.mid(restStart), declarations);
+    }
+    return result.toUtf8();
+}
+
+bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName)
+{
+    if (!node.isElement())
+        return false;
+    return node.namespaceURI() == namespaceUri && node.localName() == QLatin1String(localName);
+}
+
+bool isTranslatablePropertyValue(const QString& value)
+{
+    static const QRegularExpression technical(QStringLiteral(
+        "^\\s*(\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?"
+        "|0[xX][0-9A-Fa-f]+|[\\w.+-]+@[\\w.-]+|https?://\\S+)\\s*$"));
+    const bool hasLetter = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.isLetter(); });
+    return hasLetter && !technical.match(value).hasMatch();
+}
+
+} // namespace Marlovex

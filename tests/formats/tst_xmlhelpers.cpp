@@ -1,0 +1,216 @@
+#include "TestSupport.h"
+#include "ZipArchive.h"
+
+#include <QDomDocument>
+#include <QtTest>
+
+using namespace Marlovex;
+
+namespace {
+
+const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+
+const QByteArray kWordPart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main' "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\">"
+    "<w:body><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Annual</w:t></w:r>"
+    "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"
+    "<w:r><w:rPr><w:i/></w:rPr><w:t>report</w:t></w:r>"
+    "<w:r><w:t> xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" </w:t></w:r></w:p>"
+    "<!-- a comment --><?app some data?><w:p><w:r><w:t><![CDATA[a <b> & c]]></w:t></w:r></w:p>"
+    "<w:p w14:paraId=\"1A2B\"><w:r><w:t>\n\t</w:t></w:r><w:r><w:t>end<!--x--></w:t></w:r></w:p>"
+    "</w:body></w:document>";
+
+// The tree as text with attributes sorted, so that documents compare by structure.
+QString dump(const QDomNode& node)
+{
+    QString out;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement()) {
+            const QDomNamedNodeMap map = child.attributes();
+            QStringList attributes;
+            for (int i = 0; i < map.count(); ++i) {
+                const QDomNode a = map.item(i);
+                attributes << QStringLiteral("{%1}%2=%3").arg(a.namespaceURI(), a.localName().isEmpty() ? a.nodeName() : a.localName(), a.nodeValue());
+            }
+            attributes.sort();
+            out += QStringLiteral("<{%1}%2 %3>").arg(child.namespaceURI(), child.localName(), attributes.join(' '));
+            out += dump(child) + QStringLiteral("</>");
+        } else if (child.isCDATASection()) {
+            out += QStringLiteral("[cdata:%1]").arg(child.nodeValue());
+        } else if (child.isText()) {
+            out += QStringLiteral("[text:%1]").arg(child.nodeValue());
+        } else if (child.isComment()) {
+            out += QStringLiteral("[comment:%1]").arg(child.nodeValue());
+        } else if (child.isProcessingInstruction()) {
+            out += QStringLiteral("[pi:%1 %2]").arg(child.nodeName(), child.nodeValue());
+        }
+    }
+    return out;
+}
+
+QDomDocument parsed(const QByteArray& bytes)
+{
+    QDomDocument doc;
+    QString error;
+    if (!parseXml(bytes, &doc, &error))
+        qWarning("%s", qPrintable(error));
+    return doc;
+}
+
+QString rootStartTag(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    const int start = text.indexOf(QLatin1String("<w:document"));
+    return text.mid(start, text.indexOf(QLatin1Char('>'), start) + 1 - start);
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
+}
+
+} // namespace
+
+class TestXmlHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseKeepsEveryNode()
+    {
+        QDomDocument doc = parsed(kWordPart);
+        const QDomNodeList texts = doc.elementsByTagNameNS(kW, QStringLiteral("t"));
+        QCOMPARE(texts.count(), 7);
+        QCOMPARE(texts.at(1).firstChild().nodeValue(), QStringLiteral(" "));
+        QVERIFY(texts.at(4).firstChild().isCDATASection());
+        QCOMPARE(texts.at(4).firstChild().nodeValue(), QStringLiteral("a <b> & c"));
+        QCOMPARE(texts.at(5).firstChild().nodeValue(), QStringLiteral("\n\t"));
+        const QString tree = dump(doc);
+        QVERIFY(tree.contains(QStringLiteral("[comment: a comment ]")));
+        QVERIFY(tree.contains(QStringLiteral("[pi:app some data]")));
+        QVERIFY(tree.contains(QStringLiteral("{http://www.w3.org/XML/1998/namespace}space=preserve")));
+    }
+
+    void parseFailsWithLineAndMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("XML error in line 1: ");
+        QTest::newRow("mismatched tag") << QByteArray("<a>\n<b>\n</a>") << QStringLiteral("XML error in line 3: ");
+        QTest::newRow("unbound prefix") << QByteArray("<x:a/>") << QStringLiteral("XML error in line 1: ");
+        QTest::newRow("too deep") << nested(kMaxXmlDepth + 1) << QStringLiteral("XML error in line 1: ");
+        QTest::newRow("entity bomb")
+            << QByteArray("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;</r>")
+            << QStringLiteral("XML error in line 1: ");
+    }
+    void parseFailsWithLineAndMessage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, prefix);
+        QDomDocument doc;
+        QString error;
+        QVERIFY(!parseXml(bytes, &doc, &error));
+        QVERIFY2(error.startsWith(prefix) && error.size() > prefix.size(), qPrintable(error));
+        QVERIFY(!parseXml(bytes, nullptr, nullptr));
+    }
+
+    void deepButAllowedNestingSurvivesWriting()
+    {
+        const QByteArray bytes = nested(kMaxXmlDepth);
+        const QDomDocument doc = parsed(bytes);
+        QVERIFY(!doc.documentElement().isNull());
+        QCOMPARE(dump(parsed(serializeXml(doc, bytes))), dump(doc));
+    }
+
+    void serializeRestoresRootAndDropsRepeatedDeclarations()
+    {
+        QDomDocument doc = parsed(kWordPart);
+        QDomElement extra = doc.createElementNS(kW, QStringLiteral("w:p"));
+        doc.documentElement().firstChildElement().appendChild(extra);
+        const QByteArray out = serializeXml(doc, kWordPart);
+        QCOMPARE(dump(parsed(out)), dump(doc));
+        QCOMPARE(rootStartTag(out), rootStartTag(kWordPart));
+        QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
+        const QString rest = QString::fromUtf8(out).mid(out.indexOf("<w:body"));
+        QVERIFY(!rest.contains(QLatin1String(" xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">")));
+        QVERIFY(!rest.contains(QLatin1String("xmlns:xml=")));
+        QVERIFY(!rest.contains(QLatin1String("<w:p xmlns")));
+        // The same characters as text content are content, not a declaration.
+        QVERIFY(rest.contains(QLatin1String(
+            "<w:t> xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" </w:t>")));
+    }
+
+    void foreignDeclarationsStay()
+    {
+        const QByteArray bytes = "<r xmlns=\"urn:a\"><x:e xmlns:x=\"urn:b\"/><e/></r>";
+        const QDomDocument doc = parsed(bytes);
+        const QByteArray out = serializeXml(doc, bytes);
+        QVERIFY(out.contains("xmlns:x=\"urn:b\""));
+        QCOMPARE(dump(parsed(out)), dump(doc));
+        QVERIFY(isElement(doc.documentElement().firstChild(), QStringLiteral("urn:b"), "e"));
+    }
+
+    void emptyRootKeepsWrittenTag()
+    {
+        const QByteArray bytes = "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'/>";
+        QDomDocument doc = parsed(bytes);
+        doc.documentElement().setAttribute(QStringLiteral("added"), QStringLiteral("1"));
+        const QByteArray out = serializeXml(doc, bytes);
+        QVERIFY(out.contains("added=\"1\""));
+        QCOMPARE(dump(parsed(out)), dump(doc));
+    }
+
+    void serializeWithoutParsedBytes()
+    {
+        const QDomDocument doc = parsed(kWordPart);
+        const QByteArray out = serializeXml(doc, QByteArray());
+        QCOMPARE(dump(parsed(out)), dump(doc));
+        QVERIFY(!out.contains("xmlns:xml="));
+        QVERIFY(out.startsWith("<?xml version=\"1.0\""));
+        QCOMPARE(QString::fromUtf8(out).count(QLatin1String("xmlns:w=")), 2); // root and the text
+    }
+
+    void isElementComparesNamespaceAndLocalName()
+    {
+        const QDomDocument doc = parsed("<x:p xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">t</x:p>");
+        const QDomElement root = doc.documentElement();
+        QVERIFY(isElement(root, kW, "p"));
+        QVERIFY(!isElement(root, kW, "r"));
+        QVERIFY(!isElement(root, QStringLiteral("urn:other"), "p"));
+        QVERIFY(!isElement(root.firstChild(), kW, "p"));
+        QVERIFY(!isElement(QDomNode(), kW, "p"));
+    }
+
+    void translatablePropertyValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("translatable");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("number") << QStringLiteral("2024") << false;
+        QTest::newRow("punctuation") << QStringLiteral(" -- 1.2 ") << false;
+        QTest::newRow("braced guid") << QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}") << false;
+        QTest::newRow("bare guid") << QStringLiteral("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9") << false;
+        QTest::newRow("hex") << QStringLiteral("0x1F") << false;
+        QTest::newRow("mail") << QStringLiteral("jane.doe@example.com") << false;
+        QTest::newRow("address in blanks") << QStringLiteral("  https://example.com/a?b=c  ") << false;
+        QTest::newRow("words") << QStringLiteral("Annual report") << true;
+        QTest::newRow("sentence with address") << QStringLiteral("See https://example.com for more") << true;
+        QTest::newRow("non-latin") << QStringLiteral("\u5e74\u5ea6\u62a5\u544a") << true;
+    }
+    void translatablePropertyValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, translatable);
+        QCOMPARE(isTranslatablePropertyValue(value), translatable);
+    }
+};
+
+MARLOVEX_TEST_MAIN(TestXmlHelpers)
+#include "tst_xmlhelpers.moc"
