@@ -1,6 +1,7 @@
 #include "FormatRegistry.h"
 
 #include "OdtHandler.h"
+#include "TextHandler.h"
 
 #include <QFileInfo>
 
@@ -12,7 +13,8 @@ namespace {
 const QList<const FormatHandler*>& handlers()
 {
     static const OdtHandler odt;
-    static const QList<const FormatHandler*> list{&odt};
+    static const TextHandler text;
+    static const QList<const FormatHandler*> list{&odt, &text};
     return list;
 }
 

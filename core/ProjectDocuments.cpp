@@ -1,0 +1,370 @@
+#include "Project.h"
+
+#include "FormatRegistry.h"
+#include "ProjectInternal.h"
+#include "VersionMatcher.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace Marlovex {
+
+using ProjectInternal::currentUser;
+using ProjectInternal::fromStoredTime;
+using ProjectInternal::hexHash;
+using ProjectInternal::nowText;
+
+namespace {
+
+qint64 failed(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return -1;
+}
+
+QVariant predecessorId(const QList<StoredSegment>& oldSegments, const SegmentMatch& match)
+{
+    if (match.oldIndex < 0)
+        return QVariant(QMetaType::fromType<qint64>());
+    return oldSegments.at(match.oldIndex).id;
+}
+
+} // namespace
+
+qint64 Project::addDocument(const QString& path, QString* error)
+{
+    return importVersion(-1, path, QStringLiteral("Initial import"), error);
+}
+
+qint64 Project::addVersion(qint64 documentId, const QString& path, const QString& comment, QString* error)
+{
+    return importVersion(documentId, path, comment, error);
+}
+
+qint64 Project::importVersion(qint64 documentId, const QString& path, const QString& comment, QString* error)
+{
+    // Everything is read and matched before the transaction, so a refused file writes nothing.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failed(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    file.close();
+
+    const FormatHandler* handler = FormatRegistry::forFile(path);
+    if (!handler)
+        return failed(error, QStringLiteral("Unsupported file type: %1").arg(QFileInfo(path).suffix()));
+    QList<Segment> newSegments;
+    QString extractError;
+    if (!handler->extract(bytes, &newSegments, &extractError))
+        return failed(error, extractError);
+    if (newSegments.isEmpty())
+        return failed(error, QStringLiteral("The document contains no translatable text."));
+
+    const bool newDocument = documentId < 0;
+    QList<StoredSegment> oldSegments;
+    int previousNumber = 0;
+    if (!newDocument) {
+        const QString format = documentFormat(documentId);
+        if (format != handler->id()) {
+            return failed(error,
+                          QStringLiteral("The new version must have the same file type as the document (%1).")
+                              .arg(format));
+        }
+        QSqlQuery query = prepare(QStringLiteral(
+            "SELECT s.id, s.location, s.source, s.hash FROM segments s WHERE s.version_id=(SELECT id FROM versions "
+            "WHERE doc_id=? ORDER BY number DESC LIMIT 1) ORDER BY s.idx"));
+        if (!exec(query, {documentId}))
+            return failed(error, lastError);
+        while (query.next()) {
+            oldSegments.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                                query.value(3).toString()});
+        }
+        previousNumber = scalar(QStringLiteral("SELECT MAX(number) FROM versions WHERE doc_id=?"), {documentId}).toInt();
+    }
+
+    QList<QString> hashes;
+    hashes.reserve(newSegments.size());
+    for (const Segment& segment : newSegments)
+        hashes.append(hexHash(segment.source.toUtf8(), QCryptographicHash::Sha1));
+    QList<char> used;
+    const QList<SegmentMatch> matches = matchSegments(oldSegments, newSegments, hashes, &used);
+
+    int nSame = 0;
+    int nModified = 0;
+    int nNew = 0;
+    for (const SegmentMatch& match : matches) {
+        if (match.change == SegmentChange::Unchanged && match.oldIndex >= 0)
+            ++nSame;
+        else if (match.change == SegmentChange::Modified)
+            ++nModified;
+        else
+            ++nNew;
+    }
+    const int nRemoved = int(std::count(used.cbegin(), used.cend(), char(0)));
+
+    // Without our own transaction a failure could not be undone; inside a batch there is none to open.
+    if (!beginTransaction())
+        return failed(error, lastError);
+    const auto abort = [this, error] {
+        const QString reason = lastError;
+        rollbackTransaction();
+        return failed(error, reason);
+    };
+    const QString now = nowText();
+    const QString fileName = QFileInfo(path).fileName();
+
+    if (newDocument) {
+        QSqlQuery insert = prepare(QStringLiteral("INSERT INTO documents(name,format,created) VALUES(?,?,?)"));
+        if (!exec(insert, {fileName, handler->id(), now}))
+            return abort();
+        documentId = insert.lastInsertId().toLongLong();
+    }
+
+    QSqlQuery insertVersion = prepare(QStringLiteral(
+        "INSERT INTO versions(doc_id,number,imported_at,author,comment,file_name,sha256,content,n_same,n_modified,"
+        "n_new,n_removed) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"));
+    if (!exec(insertVersion, {documentId, previousNumber + 1, now, currentUser(), comment, fileName,
+                              hexHash(bytes, QCryptographicHash::Sha256), bytes, nSame, nModified, nNew, nRemoved}))
+        return abort();
+    const qint64 versionId = insertVersion.lastInsertId().toLongLong();
+
+    QSqlQuery insertSegment = prepare(QStringLiteral(
+        "INSERT INTO segments(version_id,idx,location,source,hash,prev_segment_id,change) VALUES(?,?,?,?,?,?,?)"));
+    QSqlQuery copyTranslations = prepare(QStringLiteral(
+        "INSERT INTO translations(segment_id,lang,text,status,updated_at) SELECT ?,lang,text,"
+        "CASE WHEN ?=1 AND status>0 AND status<>4 THEN 2 ELSE status END,? FROM translations WHERE segment_id=?"));
+    QSqlQuery takeNewSource =
+        prepare(QStringLiteral("UPDATE translations SET text=? WHERE segment_id=? AND status=4"));
+    QSqlQuery recordCarryOver = prepare(QStringLiteral(
+        "INSERT INTO translation_history(segment_id,lang,text,status,origin,author,at) "
+        "SELECT segment_id,lang,text,status,?,?,? FROM translations WHERE segment_id=?"));
+    const QString origin = QStringLiteral("carry-over from v%1 (source changed)").arg(previousNumber);
+
+    for (qsizetype i = 0; i < newSegments.size(); ++i) {
+        const Segment& segment = newSegments.at(i);
+        const SegmentMatch& match = matches.at(i);
+        if (!exec(insertSegment, {versionId, int(i), segment.location, segment.source, hashes.at(i),
+                                  predecessorId(oldSegments, match), match.change}))
+            return abort();
+        if (match.oldIndex < 0)
+            continue;
+        const qint64 segmentId = insertSegment.lastInsertId().toLongLong();
+        const bool modified = match.change == SegmentChange::Modified;
+        if (!exec(copyTranslations, {segmentId, modified ? 1 : 0, now, oldSegments.at(match.oldIndex).id}))
+            return abort();
+        if (!modified)
+            continue;
+        if (!exec(takeNewSource, {segment.source, segmentId}))
+            return abort();
+        if (!exec(recordCarryOver, {origin, currentUser(), now, segmentId}))
+            return abort();
+    }
+
+    if (!commitTransaction())
+        return failed(error, lastError);
+    return versionId;
+}
+
+QList<DocumentInfo> Project::documents() const
+{
+    QList<DocumentInfo> result;
+    QSqlQuery query = prepare(QStringLiteral(
+        "SELECT d.id, d.name, d.format, d.created, v.id, v.number FROM documents d JOIN versions v ON "
+        "v.doc_id=d.id AND v.number=(SELECT MAX(number) FROM versions WHERE doc_id=d.id) ORDER BY d.id"));
+    if (!exec(query))
+        return result;
+    while (query.next()) {
+        DocumentInfo info;
+        info.id = query.value(0).toLongLong();
+        info.name = query.value(1).toString();
+        info.format = query.value(2).toString();
+        info.created = fromStoredTime(query.value(3).toString());
+        info.latestVersionId = query.value(4).toLongLong();
+        info.latestVersionNumber = query.value(5).toInt();
+        result.append(info);
+    }
+    return result;
+}
+
+QList<VersionInfo> Project::versions(qint64 documentId) const
+{
+    QList<VersionInfo> result;
+    QSqlQuery query = prepare(QStringLiteral(
+        "SELECT id, doc_id, number, imported_at, author, comment, file_name, n_same, n_modified, n_new, n_removed "
+        "FROM versions WHERE doc_id=? ORDER BY number DESC"));
+    if (!exec(query, {documentId}))
+        return result;
+    while (query.next()) {
+        VersionInfo info;
+        info.id = query.value(0).toLongLong();
+        info.docId = query.value(1).toLongLong();
+        info.number = query.value(2).toInt();
+        info.importedAt = fromStoredTime(query.value(3).toString());
+        info.author = query.value(4).toString();
+        info.comment = query.value(5).toString();
+        info.fileName = query.value(6).toString();
+        info.nSame = query.value(7).toInt();
+        info.nModified = query.value(8).toInt();
+        info.nNew = query.value(9).toInt();
+        info.nRemoved = query.value(10).toInt();
+        result.append(info);
+    }
+    return result;
+}
+
+QByteArray Project::versionContent(qint64 versionId) const
+{
+    return scalar(QStringLiteral("SELECT content FROM versions WHERE id=?"), {versionId}).toByteArray();
+}
+
+QStringList Project::targetLanguages(qint64 documentId) const
+{
+    QStringList result;
+    QSqlQuery query = prepare(QStringLiteral("SELECT lang FROM targets WHERE doc_id=? ORDER BY lang"));
+    if (!exec(query, {documentId}))
+        return result;
+    while (query.next())
+        result.append(query.value(0).toString());
+    return result;
+}
+
+bool Project::addTarget(qint64 documentId, const QString& language)
+{
+    return run(QStringLiteral("INSERT OR IGNORE INTO targets(doc_id,lang) VALUES(?,?)"), {documentId, language});
+}
+
+bool Project::removeTarget(qint64 documentId, const QString& language)
+{
+    static const char* const statements[] = {
+        "DELETE FROM translations WHERE lang=? AND segment_id IN (SELECT s.id FROM segments s JOIN versions v ON "
+        "s.version_id=v.id WHERE v.doc_id=?)",
+        "DELETE FROM translation_history WHERE lang=? AND segment_id IN (SELECT s.id FROM segments s JOIN versions v "
+        "ON s.version_id=v.id WHERE v.doc_id=?)",
+    };
+    if (!beginTransaction())
+        return false;
+    for (const char* statement : statements) {
+        if (!run(QString::fromLatin1(statement), {language, documentId})) {
+            rollbackTransaction();
+            return false;
+        }
+    }
+    if (!run(QStringLiteral("DELETE FROM image_translations WHERE doc_id=? AND lang=?"), {documentId, language})
+        || !run(QStringLiteral("DELETE FROM targets WHERE doc_id=? AND lang=?"), {documentId, language})) {
+        rollbackTransaction();
+        return false;
+    }
+    return commitTransaction();
+}
+
+bool Project::removeDocument(qint64 documentId)
+{
+    return run(QStringLiteral("DELETE FROM documents WHERE id=?"), {documentId});
+}
+
+QList<DiffEntry> Project::versionDiff(qint64 versionId) const
+{
+    QList<DiffEntry> result;
+    QSqlQuery changed = prepare(QStringLiteral(
+        "SELECT s.change, s.location, s.source, p.source FROM segments s LEFT JOIN segments p ON "
+        "p.id=s.prev_segment_id WHERE s.version_id=? AND s.change<>0 ORDER BY s.idx"));
+    if (exec(changed, {versionId})) {
+        while (changed.next()) {
+            DiffEntry entry;
+            entry.kind = changed.value(0).toInt() == SegmentChange::Modified ? DiffKind::Modified : DiffKind::Added;
+            entry.location = changed.value(1).toString();
+            entry.newSource = changed.value(2).toString();
+            entry.oldSource = changed.value(3).toString();
+            result.append(entry);
+        }
+    }
+
+    // NOT EXISTS rather than NOT IN: new segments have a NULL predecessor, and NOT IN over a list
+    // holding NULL is never true.
+    QSqlQuery removed = prepare(QStringLiteral(
+        "SELECT o.location, o.source FROM segments o WHERE o.version_id=(SELECT pv.id FROM versions pv JOIN versions "
+        "cv ON pv.doc_id=cv.doc_id WHERE cv.id=? AND pv.number=cv.number-1) AND NOT EXISTS (SELECT 1 FROM segments n "
+        "WHERE n.version_id=? AND n.prev_segment_id=o.id) ORDER BY o.idx"));
+    if (exec(removed, {versionId, versionId})) {
+        while (removed.next()) {
+            DiffEntry entry;
+            entry.kind = DiffKind::Removed;
+            entry.location = removed.value(0).toString();
+            entry.oldSource = removed.value(1).toString();
+            result.append(entry);
+        }
+    }
+    return result;
+}
+
+bool Project::exportDocument(qint64 documentId, const QString& language, const QString& outputPath,
+                             QString* error) const
+{
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString format = documentFormat(documentId);
+    const FormatHandler* handler = FormatRegistry::byId(format);
+    if (!handler)
+        return fail(QStringLiteral("Unknown document format '%1'.").arg(format));
+
+    const QByteArray stored = versionContent(latestVersionId(documentId));
+    QStringList targets;
+    for (const SegmentRow& row : segments(documentId, language))
+        targets.append(row.status == NotTranslatable ? QString() : row.text);
+
+    QByteArray output;
+    QString handlerError;
+    if (!handler->build(stored, targets, &output, &handlerError))
+        return fail(handlerError);
+
+    // Replacements are keyed by the original image's content; the package's images are read only
+    // when some exist. An export that silently lacks the translated images would look complete.
+    QSqlQuery replacementRows =
+        prepare(QStringLiteral("SELECT orig_hash, ext, data FROM image_translations WHERE doc_id=? AND lang=?"));
+    if (!exec(replacementRows, {documentId, language}))
+        return fail(lastError);
+    QHash<QString, ImageReplacement> byHash;
+    while (replacementRows.next()) {
+        byHash.insert(replacementRows.value(0).toString(),
+                      {replacementRows.value(2).toByteArray(), replacementRows.value(1).toString().toLower()});
+    }
+    QHash<QString, ImageReplacement> replacements;
+    if (!byHash.isEmpty()) {
+        for (const ImageInfo& image : handler->images(stored)) {
+            const auto it = byHash.constFind(hexHash(image.data, QCryptographicHash::Sha1));
+            if (it != byHash.cend())
+                replacements.insert(image.path, it.value());
+        }
+    }
+    if (!replacements.isEmpty()) {
+        QByteArray replaced;
+        if (!handler->replaceImages(output, replacements, &replaced, &handlerError))
+            return fail(handlerError);
+        output = replaced;
+    }
+
+    // Written beside the target and renamed on commit: a failure leaves an existing file untouched.
+    QSaveFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(output) != output.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+} // namespace Marlovex

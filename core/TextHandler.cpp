@@ -1,0 +1,109 @@
+#include "TextHandler.h"
+
+#include <QStringDecoder>
+
+namespace Marlovex {
+
+namespace {
+
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+// The file as lines of original bytes, so that a line nobody translated is written back exactly,
+// even when it is not valid UTF-8.
+struct TextModel
+{
+    bool byteOrderMark = false;
+    bool crLf = false;
+    // A carriage return that ends the file without a line feed.
+    bool finalCr = false;
+    QList<QByteArray> lines;
+};
+
+TextModel readModel(const QByteArray& data)
+{
+    TextModel model;
+    QByteArray body = data;
+    if (body.startsWith(kByteOrderMark)) {
+        model.byteOrderMark = true;
+        body.remove(0, kByteOrderMark.size());
+    }
+    model.crLf = body.contains("\r\n");
+    model.lines = body.split('\n');
+    for (QByteArray& line : model.lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    model.finalCr = body.endsWith('\r');
+    return model;
+}
+
+// Decodes one line as if the whole text had been decoded at once: only the start of the text loses
+// a byte-order mark, later lines keep one as a character.
+QString decodeLine(const QByteArray& line, bool firstLine)
+{
+    if (firstLine)
+        return QString::fromUtf8(line);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(line);
+}
+
+// A translation never adds lines.
+QString singleLine(QString translation)
+{
+    translation.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    translation.remove(QLatin1Char('\r'));
+    return translation;
+}
+
+QByteArray translatedLine(const QString& line, const QString& trimmed, const QString& translation)
+{
+    const qsizetype start = line.indexOf(trimmed);
+    const QString leading = line.left(start);
+    const QString trailing = line.mid(start + trimmed.size());
+    return (leading + singleLine(translation) + trailing).toUtf8();
+}
+
+} // namespace
+
+QString TextHandler::id() const
+{
+    return QStringLiteral("txt");
+}
+
+QString TextHandler::displayName() const
+{
+    return QStringLiteral("Plain text");
+}
+
+QStringList TextHandler::extensions() const
+{
+    return {QStringLiteral("txt")};
+}
+
+bool TextHandler::process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
+                          QByteArray* out, QString*) const
+{
+    TextModel model = readModel(data);
+    qsizetype segmentIndex = 0;
+    for (qsizetype i = 0; i < model.lines.size(); ++i) {
+        const QString line = decodeLine(model.lines.at(i), i == 0);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (segments)
+            segments->append({QStringLiteral("line %1").arg(i + 1), trimmed});
+        if (translations && segmentIndex < translations->size() && !translations->at(segmentIndex).isEmpty())
+            model.lines[i] = translatedLine(line, trimmed, translations->at(segmentIndex));
+        ++segmentIndex;
+    }
+    if (!out)
+        return true;
+    *out = model.lines.join(model.crLf ? QByteArrayView("\r\n") : QByteArrayView("\n"));
+    if (model.finalCr)
+        out->append('\r');
+    if (model.byteOrderMark)
+        out->prepend(kByteOrderMark);
+    return true;
+}
+
+} // namespace Marlovex

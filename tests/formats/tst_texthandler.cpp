@@ -1,0 +1,146 @@
+#include "TextHandler.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace Marlovex;
+
+namespace {
+
+// Segments written as "location|source".
+QStringList describe(const QList<Segment>& segments)
+{
+    QStringList result;
+    for (const Segment& segment : segments)
+        result << segment.location + QLatin1Char('|') + segment.source;
+    return result;
+}
+
+} // namespace
+
+class TestTextHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void identity();
+    void extract_data();
+    void extract();
+    void processAppends();
+    void build_data();
+    void build();
+};
+
+void TestTextHandler::identity()
+{
+    const TextHandler handler;
+    QCOMPARE(handler.id(), QStringLiteral("txt"));
+    QCOMPARE(handler.displayName(), QStringLiteral("Plain text"));
+    QCOMPARE(handler.extensions(), QStringList{QStringLiteral("txt")});
+
+    const QByteArray data("one\ntwo\n");
+    QVERIFY(handler.images(data).isEmpty());
+    QByteArray out;
+    QString error = QStringLiteral("untouched");
+    QHash<QString, ImageReplacement> replacements;
+    replacements.insert(QStringLiteral("image.png"), {QByteArray("png"), QStringLiteral("png")});
+    QVERIFY(handler.replaceImages(data, replacements, &out, &error));
+    QCOMPARE(out, data);
+    QCOMPARE(error, QStringLiteral("untouched"));
+}
+
+void TestTextHandler::extract_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("only blank lines") << QByteArray(" \n\t\n\xC2\xA0\n") << QStringList{};
+    QTest::newRow("blank lines keep their numbers") << QByteArray("a\n\n  b") << QStringList{"line 1|a", "line 3|b"};
+    QTest::newRow("trimmed") << QByteArray("\t  Hello world  \r\n") << QStringList{"line 1|Hello world"};
+    QTest::newRow("byte-order mark and CR LF") << QByteArray("\xEF\xBB\xBFOne\r\nTwo\r\n")
+                                               << QStringList{"line 1|One", "line 2|Two"};
+    QTest::newRow("tags stay literal") << QByteArray("<1>bold</1> & <b>\n")
+                                       << QStringList{"line 1|<1>bold</1> & <b>"};
+    QTest::newRow("CR only is one line") << QByteArray("a\rb\rc\r") << QStringList{"line 1|a\rb\rc"};
+    QTest::newRow("invalid UTF-8 decoded with replacement")
+        << QByteArray("caf\xE9\nok") << QStringList{QString::fromUtf8("line 1|caf\xEF\xBF\xBD"), "line 2|ok"};
+    QTest::newRow("mark inside the text is a character")
+        << QByteArray("a\n\xEF\xBB\xBF" "b") << QStringList{"line 1|a", QStringLiteral("line 2|\uFEFFb")};
+}
+
+void TestTextHandler::extract()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, expected);
+
+    const TextHandler handler;
+    QList<Segment> segments{{QStringLiteral("old"), QStringLiteral("stale")}};
+    QString error = QStringLiteral("untouched");
+    QVERIFY(handler.extract(data, &segments, &error));
+    QCOMPARE(describe(segments), expected);
+    QCOMPARE(error, QStringLiteral("untouched"));
+}
+
+void TestTextHandler::processAppends()
+{
+    const TextHandler handler;
+    QList<Segment> segments{{QStringLiteral("line 9"), QStringLiteral("kept")}};
+    QVERIFY(handler.process(QByteArray("new"), &segments, nullptr, nullptr, nullptr));
+    QCOMPARE(describe(segments), (QStringList{"line 9|kept", "line 1|new"}));
+}
+
+void TestTextHandler::build_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("translations");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("no translations, no final line end") << QByteArray("a\nb") << QStringList{} << QByteArray("a\nb");
+    QTest::newRow("final line end kept") << QByteArray("a\nb\n") << QStringList{"x"} << QByteArray("x\nb\n");
+    QTest::newRow("mark and CR LF kept") << QByteArray("\xEF\xBB\xBFOne\r\nTwo\r\n") << QStringList{"Eins", "Zwei"}
+                                         << QByteArray("\xEF\xBB\xBF" "Eins\r\nZwei\r\n");
+    QTest::newRow("mixed line ends become CR LF") << QByteArray("a\nb\r\nc\n") << QStringList{}
+                                                  << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("indentation and trailing blanks survive") << QByteArray("  word  \n") << QStringList{"Wort"}
+                                                             << QByteArray("  Wort  \n");
+    QTest::newRow("translation never adds lines") << QByteArray("one\n") << QStringList{"two\nwords\r"}
+                                                  << QByteArray("two words\n");
+    QTest::newRow("translation is not trimmed") << QByteArray("x") << QStringList{" y "} << QByteArray(" y ");
+    QTest::newRow("empty and missing translations keep lines") << QByteArray("a\nb\nc") << QStringList{"", "B"}
+                                                               << QByteArray("a\nB\nc");
+    QTest::newRow("extra translations ignored") << QByteArray("a") << QStringList{"A", "B", "C"} << QByteArray("A");
+    QTest::newRow("blank lines are not counted") << QByteArray("a\n\n   \nb\n") << QStringList{"A", "B"}
+                                                 << QByteArray("A\n\n   \nB\n");
+    QTest::newRow("tags written literally") << QByteArray("x\n") << QStringList{"<1>y</1> &amp;"}
+                                            << QByteArray("<1>y</1> &amp;\n");
+    QTest::newRow("Windows-1252 lines without translation keep their bytes")
+        << QByteArray("caf\xE9\nna\xEFve\n\x93quoted\x94\n") << QStringList{"", "naive"}
+        << QByteArray("caf\xE9\nnaive\n\x93quoted\x94\n");
+    const QByteArray invalid("\xFF\xFE\x00" "a\n\xC3", 6);
+    QTest::newRow("invalid UTF-8 unchanged without translations") << invalid << QStringList{} << invalid;
+    QTest::newRow("lone CR at the end kept") << QByteArray("a\nb\r") << QStringList{} << QByteArray("a\nb\r");
+    QTest::newRow("lone CR at the end kept after a translation") << QByteArray("a\r\nb\r") << QStringList{"", "B"}
+                                                                 << QByteArray("a\r\nB\r");
+    QTest::newRow("CR only file translated") << QByteArray("a\rb\r") << QStringList{"x"} << QByteArray("x\r");
+    QTest::newRow("empty file") << QByteArray() << QStringList{"x"} << QByteArray();
+}
+
+void TestTextHandler::build()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, translations);
+    QFETCH(QByteArray, expected);
+
+    const TextHandler handler;
+    QByteArray out("stale");
+    QString error = QStringLiteral("untouched");
+    QVERIFY(handler.build(data, translations, &out, &error));
+    QCOMPARE(out, expected);
+    QCOMPARE(error, QStringLiteral("untouched"));
+}
+
+MARLOVEX_TEST_MAIN(TestTextHandler)
+#include "tst_texthandler.moc"
