@@ -1,5 +1,6 @@
 #include "FormatRegistry.h"
 
+#include "DocxHandler.h"
 #include "OdtHandler.h"
 #include "TextHandler.h"
 
@@ -12,9 +13,10 @@ namespace {
 // Registry order: Word, OpenDocument text, plain text. Package handlers add themselves above.
 const QList<const FormatHandler*>& handlers()
 {
+    static const DocxHandler docx;
     static const OdtHandler odt;
     static const TextHandler text;
-    static const QList<const FormatHandler*> list{&odt, &text};
+    static const QList<const FormatHandler*> list{&docx, &odt, &text};
     return list;
 }
 

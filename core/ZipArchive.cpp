@@ -7,6 +7,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Marlovex {
@@ -114,6 +115,43 @@ bool readEntry(zip_t* archive, const EntryInfo& info, QByteArray* out)
     return zip_fread(file.get(), probe, 1) == 0;
 }
 
+// Adds one entry; the data must stay alive until the archive is closed.
+bool addEntry(zip_t* archive, const ZipEntry& entry)
+{
+    const QByteArray name = entry.name.toUtf8();
+    if (name.isEmpty())
+        return false;
+    const bool directory = name.endsWith('/');
+    zip_int64_t index = -1;
+    if (directory) {
+        index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
+    } else {
+        zip_source_t* source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+        if (!source)
+            return false;
+        index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0)
+            zip_source_free(source);
+    }
+    if (index < 0)
+        return false;
+    // OpenDocument wants its "mimetype" entry stored, so that it can be read at a fixed offset.
+    const bool store = directory || entry.name == QLatin1String("mimetype");
+    return zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0;
+}
+
+QByteArray sourceBytes(zip_source_t* source)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(source, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(source) != 0)
+        return {};
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_source_read(source, bytes.data(), st.size);
+    zip_source_close(source);
+    return n == zip_int64_t(st.size) ? bytes : QByteArray();
+}
+
 } // namespace
 
 bool ZipArchive::read(const QByteArray& data, QList<ZipEntry>* entries, QString* error)
@@ -141,6 +179,10 @@ bool ZipArchive::read(const QByteArray& data, QList<ZipEntry>* entries, QString*
 
 QByteArray ZipArchive::write(const QList<ZipEntry>& entries)
 {
+    // libzip writes nothing at all for an archive without entries; an empty archive is just the
+    // end-of-directory record.
+    if (entries.isEmpty())
+        return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
     zip_error_t zerror;
     zip_error_init(&zerror);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zerror);
@@ -157,49 +199,14 @@ QByteArray ZipArchive::write(const QList<ZipEntry>& entries)
         zip_source_free(target);
         return {};
     }
-    bool ok = true;
-    for (const ZipEntry& entry : entries) {
-        const QByteArray name = entry.name.toUtf8();
-        if (name.isEmpty()) {
-            ok = false;
-            break;
-        }
-        zip_int64_t index = -1;
-        if (name.endsWith('/')) {
-            index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
-        } else {
-            zip_source_t* source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
-            if (source) {
-                index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
-                if (index < 0)
-                    zip_source_free(source);
-            }
-        }
-        if (index < 0) {
-            ok = false;
-            break;
-        }
-        const bool store = entry.name == QLatin1String("mimetype") || name.endsWith('/');
-        if (zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0) {
-            ok = false;
-            break;
-        }
-    }
-    if (!ok || zip_close(archive) != 0) {
+    const bool added = std::all_of(entries.cbegin(), entries.cend(),
+                                   [archive](const ZipEntry& entry) { return addEntry(archive, entry); });
+    if (!added || zip_close(archive) != 0) {
         zip_discard(archive);
         zip_source_free(target);
         return {};
     }
-    QByteArray bytes;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(target) == 0) {
-        bytes.resize(qsizetype(st.size));
-        const zip_int64_t n = zip_source_read(target, bytes.data(), st.size);
-        if (n != zip_int64_t(st.size))
-            bytes.clear();
-        zip_source_close(target);
-    }
+    const QByteArray bytes = sourceBytes(target);
     zip_source_free(target);
     return bytes;
 }
@@ -374,6 +381,49 @@ QList<QDomNode> guardComments(const QDomElement& root)
     return guards;
 }
 
+// Puts back the root start tag of the parsed text, with the attributes, declarations, prefixes
+// and quoting the file had. An empty root element keeps the tag the writer made.
+void restoreRootTag(QString* result, const QString& parsed)
+{
+    const QPair<int, int> from = rootTag(parsed);
+    const QPair<int, int> to = rootTag(*result);
+    if (from.second == 0 || to.second == 0)
+        return;
+    const QString original = parsed.mid(from.first, from.second);
+    if (original.endsWith(QLatin1String("/>")) || QStringView(*result).mid(to.first, to.second).endsWith(QLatin1String("/>")))
+        return;
+    result->replace(to.first, to.second, original);
+}
+
+// The writer quotes the XML declaration with single quotes.
+void doubleQuoteDeclaration(QString* result)
+{
+    if (!result->startsWith(QLatin1String("<?xml")))
+        return;
+    const int end = result->indexOf(QLatin1String("?>"));
+    for (int i = 0; i < end; ++i) {
+        if (result->at(i) == QLatin1Char('\''))
+            (*result)[i] = QLatin1Char('"');
+    }
+}
+
+// The namespace declarations of the root start tag as the writer would repeat them: double-quoted.
+QStringList rootDeclarations(const QString& rootText)
+{
+    static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=(?:\"[^\"]*\"|'[^']*')"));
+    QStringList declarations;
+    QRegularExpressionMatchIterator it = decl.globalMatch(rootText);
+    while (it.hasNext()) {
+        QString declaration = it.next().captured(0);
+        if (declaration.endsWith(QLatin1Char('\''))) {
+            declaration[declaration.indexOf(QLatin1Char('\''))] = QLatin1Char('"');
+            declaration[declaration.size() - 1] = QLatin1Char('"');
+        }
+        declarations << declaration;
+    }
+    return declarations;
+}
+
 } // namespace
 
 bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
@@ -383,28 +433,19 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
     QDomDocument result;
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(true);
-    QList<QDomNode> open;
-    // The document has no implementation until it creates a node; create one before copying it.
+    // A document has no implementation until it creates its first node; a cursor copied from it
+    // before that would stay null.
+    result.createTextNode(QString());
     QDomNode current = result;
-    bool started = false;
-    auto ensureStarted = [&]() {
-        if (!started) {
-            result.appendChild(result.createComment(QString()));
-            result.removeChild(result.firstChild());
-            current = result;
-            started = true;
-        }
-    };
+    QList<QDomNode> open;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         switch (token) {
         case QXmlStreamReader::StartDocument:
-            ensureStarted();
             if (!reader.documentVersion().isEmpty())
                 current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), declarationData(reader, data)));
             break;
         case QXmlStreamReader::StartElement: {
-            ensureStarted();
             if (open.size() >= kMaxXmlDepth) {
                 reader.raiseError(QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth));
                 break;
@@ -424,11 +465,9 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
                 appendText(&current, &result, reader);
             break;
         case QXmlStreamReader::Comment:
-            ensureStarted();
             current.appendChild(result.createComment(reader.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction:
-            ensureStarted();
             current.appendChild(result.createProcessingInstruction(reader.processingInstructionTarget().toString(),
                                                                    reader.processingInstructionData().toString()));
             break;
@@ -452,46 +491,19 @@ QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
     for (QDomNode guard : guards)
         guard.parentNode().removeChild(guard);
 
-    if (!parsedBytes.isEmpty()) {
-        const QString parsed = QString::fromUtf8(parsedBytes);
-        const QPair<int, int> from = rootTag(parsed);
-        const QPair<int, int> to = rootTag(result);
-        if (from.second > 0 && to.second > 0 && !QStringView(parsed).mid(from.first, from.second).endsWith(QLatin1String("/>"))
-            && !QStringView(result).mid(to.first, to.second).endsWith(QLatin1String("/>"))) {
-            result.replace(to.first, to.second, parsed.mid(from.first, from.second));
-        }
-    }
-
-    result.remove(QStringLiteral(" xmlns:xml=\"%1\"").arg(kXmlNamespace));
-
-    if (result.startsWith(QLatin1String("<?xml"))) {
-        const int end = result.indexOf(QLatin1String("?>"));
-        for (int i = 0; i < end; ++i) {
-            if (result.at(i) == QLatin1Char('\''))
-                result[i] = QLatin1Char('"');
-        }
-    }
+    if (!parsedBytes.isEmpty())
+        restoreRootTag(&result, QString::fromUtf8(parsedBytes));
+    doubleQuoteDeclaration(&result);
 
     const QPair<int, int> root = rootTag(result);
-    if (root.second > 0) {
-        static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=(?:\"[^\"]*\"|'[^']*')"));
-        const int restStart = root.first + root.second;
-        const QString rootText = result.mid(root.first, root.second);
-        QStringList declarations;
-        QRegularExpressionMatchIterator it = decl.globalMatch(rootText);
-        while (it.hasNext()) {
-            // The writer quotes with double quotes whatever the file used.
-            QString declaration = it.next().captured(0);
-            if (declaration.endsWith(QLatin1Char('\''))) {
-                const int open = declaration.indexOf(QLatin1Char('\''));
-                declaration[open] = QLatin1Char('"');
-                declaration[declaration.size() - 1] = QLatin1Char('"');
-            }
-            declarations << declaration;
-        }
-        result = result.left(restStart) + cleanRest(result.mid(restStart), declarations);
-    }
-    return result.toUtf8();
+    if (root.second == 0)
+        return result.toUtf8();
+    // The prefix xml is bound by XML itself; the writer declares it all the same.
+    const QString xmlDeclaration = QStringLiteral(" xmlns:xml=\"%1\"").arg(kXmlNamespace);
+    const QString rootText = result.mid(root.first, root.second).remove(xmlDeclaration);
+    const QString rest = cleanRest(result.mid(root.first + root.second),
+                                   QStringList{xmlDeclaration} + rootDeclarations(rootText));
+    return (result.left(root.first) + rootText + rest).toUtf8();
 }
 
 bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName)

@@ -18,7 +18,8 @@ const QByteArray kWordPart =
     "<w:body><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Annual</w:t></w:r>"
     "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"
     "<w:r><w:rPr><w:i/></w:rPr><w:t>report</w:t></w:r>"
-    "<w:r><w:t> xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" </w:t></w:r></w:p>"
+    "<w:r><w:t> xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"</w:t></w:r></w:p>"
     "<!-- a comment --><?app some data?><w:p><w:r><w:t><![CDATA[a <b> & c]]></w:t></w:r></w:p>"
     "<w:p w14:paraId=\"1A2B\"><w:r><w:t>\n\t</w:t></w:r><w:r><w:t>end<!--x--></w:t></w:r></w:p>"
     "</w:body></w:document>";
@@ -140,11 +141,11 @@ private slots:
         QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
         const QString rest = QString::fromUtf8(out).mid(out.indexOf("<w:body"));
         QVERIFY(!rest.contains(QLatin1String(" xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">")));
-        QVERIFY(!rest.contains(QLatin1String("xmlns:xml=")));
+        QCOMPARE(rest.count(QLatin1String("xmlns:xml=")), 1); // the text
         QVERIFY(!rest.contains(QLatin1String("<w:p xmlns")));
         // The same characters as text content are content, not a declaration.
         QVERIFY(rest.contains(QLatin1String(
-            "<w:t> xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" </w:t>")));
+            "<w:t> xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:xml=")));
     }
 
     void foreignDeclarationsStay()
@@ -172,7 +173,7 @@ private slots:
         const QDomDocument doc = parsed(kWordPart);
         const QByteArray out = serializeXml(doc, QByteArray());
         QCOMPARE(dump(parsed(out)), dump(doc));
-        QVERIFY(!out.contains("xmlns:xml="));
+        QCOMPARE(QString::fromUtf8(out).count(QLatin1String("xmlns:xml=")), 1); // the text
         QVERIFY(out.startsWith("<?xml version=\"1.0\""));
         QCOMPARE(QString::fromUtf8(out).count(QLatin1String("xmlns:w=")), 2); // root and the text
     }

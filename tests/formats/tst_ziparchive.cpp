@@ -203,26 +203,32 @@ private slots:
         }
     }
 
+    void emptyListIsAnEmptyArchive()
+    {
+        QList<ZipEntry> entries;
+        QString error;
+        QVERIFY(ZipArchive::read(ZipArchive::write({}), &entries, &error));
+        QVERIFY(entries.isEmpty());
+    }
+
     void directoryEntriesStayDirectories()
     {
         const QByteArray zip = ZipArchive::write(sampleEntries());
-        int err = 0;
         zip_error_t zerror;
         zip_error_init(&zerror);
         zip_source_t* source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &zerror);
         zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &zerror);
+        zip_error_fini(&zerror);
         QVERIFY(archive);
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         const zip_int64_t index = zip_name_locate(archive, "Configurations2/toolbar/", 0);
-        QVERIFY(index >= 0);
-        zip_file_get_external_attributes(archive, zip_uint64_t(index), 0, &opsys, &attributes);
+        const int got = index < 0 ? -1 : zip_file_get_external_attributes(archive, zip_uint64_t(index), 0, &opsys, &attributes);
         zip_discard(archive);
-        zip_error_fini(&zerror);
-        Q_UNUSED(err);
-        // Unix mode in the high bits: a directory, as LibreOffice wrote it.
-        QVERIFY(opsys != ZIP_OPSYS_UNIX || ((attributes >> 16) & 0170000) == 0040000);
-        QCOMPARE(localMethod(zip, "Configurations2/toolbar/"), quint16(0));
+        QCOMPARE(got, 0);
+        // A Unix directory mode, as LibreOffice writes them.
+        QCOMPARE(int(opsys), int(ZIP_OPSYS_UNIX));
+        QCOMPARE((attributes >> 16) & 0170000, 0040000u);
     }
 
     void onlyExactMimetypeIsStored_data()

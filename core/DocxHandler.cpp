@@ -1,0 +1,429 @@
+#include "DocxHandler.h"
+
+#include "InlineTags.h"
+#include "PackageImages.h"
+#include "ZipArchive.h"
+
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace Marlovex {
+
+namespace {
+
+const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString kMc = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
+const QString kXml = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+const QString kDc = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString kCoreProps =
+    QStringLiteral("http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
+const QString kCustomProps =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/custom-properties");
+const QString kVt = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
+
+const QString kCorePropsName = QStringLiteral("docProps/core.xml");
+const QString kCustomPropsName = QStringLiteral("docProps/custom.xml");
+
+// The analysis of one paragraph: its text runs, per tag number the first run of that formatting
+// and the paragraph child holding it, and the tagged text.
+struct ParagraphModel
+{
+    QList<QDomElement> runs;
+    QList<QDomElement> templates;
+    QList<QDomNode> containers;
+    QString text;
+};
+
+// One translatable document property.
+struct PropertyRef
+{
+    QDomElement element;
+    QString location;
+};
+
+bool isFallback(const QDomNode& node)
+{
+    return isElement(node, kMc, "Fallback");
+}
+
+void collectParagraphs(const QDomNode& node, QList<QDomElement>& out)
+{
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement() || isFallback(child))
+            continue;
+        if (isElement(child, kW, "p"))
+            out.append(child.toElement());
+        collectParagraphs(child, out);
+    }
+}
+
+void collectRuns(const QDomNode& node, QList<QDomElement>& out)
+{
+    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (isElement(child, kW, "r")) {
+            out.append(child);
+            continue;
+        }
+        if (isElement(child, kW, "p") || isElement(child, kW, "pPr") || isElement(child, kW, "del")
+            || isFallback(child))
+            continue;
+        collectRuns(child, out);
+    }
+}
+
+bool isTextChild(const QDomElement& element)
+{
+    if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr"))
+        return true;
+    if (!isElement(element, kW, "br"))
+        return false;
+    const QString type = element.attributeNS(kW, QStringLiteral("type"));
+    return type.isEmpty() || type == QLatin1String("textWrapping");
+}
+
+QList<QDomElement> textChildren(const QDomElement& run)
+{
+    QList<QDomElement> result;
+    for (QDomElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (isTextChild(child))
+            result.append(child);
+    }
+    return result;
+}
+
+QDomNode topLevelChild(const QDomElement& paragraph, const QDomNode& node)
+{
+    QDomNode current = node;
+    while (!current.parentNode().isNull() && current.parentNode() != paragraph)
+        current = current.parentNode();
+    return current;
+}
+
+int childIndex(const QDomNode& parent, const QDomNode& child)
+{
+    int index = 0;
+    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling(), ++index) {
+        if (node == child)
+            return index;
+    }
+    return -1;
+}
+
+// Runs with equal keys share one tag: same run properties in the same paragraph child.
+QString formattingKey(const QDomElement& paragraph, const QDomElement& run)
+{
+    QString key;
+    for (QDomElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (!isElement(child, kW, "rPr"))
+            continue;
+        QTextStream stream(&key);
+        child.save(stream, 0);
+    }
+    if (run.parentNode() == paragraph)
+        return key + QStringLiteral("|-");
+    return key + QLatin1Char('|') + QString::number(childIndex(paragraph, topLevelChild(paragraph, run)));
+}
+
+ParagraphModel analyzeParagraph(const QDomElement& paragraph)
+{
+    ParagraphModel model;
+    QList<QDomElement> all;
+    collectRuns(paragraph, all);
+    for (const QDomElement& run : qAsConst(all)) {
+        if (!textChildren(run).isEmpty())
+            model.runs.append(run);
+    }
+    if (model.runs.isEmpty())
+        return model;
+
+    QStringList keys;
+    for (const QDomElement& run : qAsConst(model.runs))
+        keys.append(formattingKey(paragraph, run));
+
+    const QString direct = QStringLiteral("|-");
+    const QString baseKey = keys.contains(direct) ? direct : keys.first();
+    QStringList numbered{baseKey};
+    QList<int> tags;
+    for (const QString& key : qAsConst(keys)) {
+        int number = numbered.indexOf(key);
+        if (number < 0) {
+            number = int(numbered.size());
+            numbered.append(key);
+        }
+        tags.append(number);
+    }
+
+    model.templates.resize(numbered.size());
+    model.containers.resize(numbered.size());
+    for (int i = int(model.runs.size()) - 1; i >= 0; --i) {
+        model.templates[tags[i]] = model.runs[i];
+        model.containers[tags[i]] = topLevelChild(paragraph, model.runs[i]);
+    }
+
+    int current = 0;
+    for (int i = 0; i < model.runs.size(); ++i) {
+        if (tags[i] != current) {
+            if (current != 0)
+                model.text += QStringLiteral("</%1>").arg(current);
+            if (tags[i] != 0)
+                model.text += QStringLiteral("<%1>").arg(tags[i]);
+            current = tags[i];
+        }
+        for (const QDomElement& child : textChildren(model.runs[i])) {
+            if (isElement(child, kW, "t"))
+                model.text += child.text();
+            else if (isElement(child, kW, "tab"))
+                model.text += QLatin1Char('\t');
+            else
+                model.text += QLatin1Char('\n');
+        }
+    }
+    if (current != 0)
+        model.text += QStringLiteral("</%1>").arg(current);
+    return model;
+}
+
+void appendText(QDomDocument& doc, QDomElement& run, const QString& text)
+{
+    QString buffer;
+    const auto flush = [&]() {
+        if (buffer.isEmpty())
+            return;
+        QDomElement t = doc.createElementNS(kW, QStringLiteral("w:t"));
+        t.setAttributeNS(kXml, QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        t.appendChild(doc.createTextNode(buffer));
+        run.appendChild(t);
+        buffer.clear();
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t')) {
+            flush();
+            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:tab")));
+        } else if (c == QLatin1Char('\n')) {
+            flush();
+            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:br")));
+        } else if (c != QLatin1Char('\r')) {
+            buffer += c;
+        }
+    }
+    flush();
+}
+
+bool holdsOnlyRunProperties(const QDomElement& run)
+{
+    for (QDomNode child = run.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!isElement(child, kW, "rPr"))
+            return false;
+    }
+    return true;
+}
+
+void replaceParagraphText(QDomDocument& doc, QDomElement paragraph, const QString& text)
+{
+    const ParagraphModel model = analyzeParagraph(paragraph);
+    if (model.runs.isEmpty())
+        return;
+
+    // New text goes where the paragraph's first text stood.
+    QDomNode marker = doc.createComment(QString());
+    paragraph.insertBefore(marker, topLevelChild(paragraph, model.runs.first()));
+
+    for (QDomElement run : model.runs) {
+        for (const QDomElement& child : textChildren(run))
+            run.removeChild(child);
+    }
+
+    QList<QDomNode> moved;
+    for (const InlineTags::Piece& piece : InlineTags::parse(text)) {
+        int number = piece.tag;
+        if (number < 0 || number >= model.templates.size() || model.templates[number].isNull())
+            number = 0;
+        const QDomElement templ = model.templates[number];
+        QDomElement run = templ.cloneNode(false).toElement();
+        for (QDomElement child = templ.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            if (isElement(child, kW, "rPr"))
+                run.appendChild(child.cloneNode(true));
+        }
+        appendText(doc, run, piece.text);
+
+        const QDomNode container = model.containers[number];
+        if (container == templ) {
+            paragraph.insertBefore(run, marker);
+            continue;
+        }
+        if (!moved.contains(container)) {
+            paragraph.insertBefore(container, marker);
+            moved.append(container);
+        }
+        templ.parentNode().appendChild(run);
+    }
+
+    paragraph.removeChild(marker);
+
+    for (const QDomElement& run : model.runs) {
+        if (holdsOnlyRunProperties(run) && !run.parentNode().isNull())
+            run.parentNode().removeChild(run);
+    }
+    for (const QDomNode& container : model.containers) {
+        if (container.isNull() || container.parentNode().isNull() || !container.isElement()
+            || isElement(container, kW, "r") || container.hasChildNodes())
+            continue;
+        container.parentNode().removeChild(container);
+    }
+}
+
+QList<PropertyRef> documentProperties(const QDomDocument& doc, bool custom)
+{
+    static const QStringList dc{QStringLiteral("title"), QStringLiteral("subject"), QStringLiteral("description")};
+    static const QStringList cp{QStringLiteral("keywords"), QStringLiteral("category")};
+    const QString prefix = QStringLiteral("properties/");
+
+    QList<PropertyRef> result;
+    const QDomElement root = doc.documentElement();
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        PropertyRef ref;
+        if (!custom) {
+            const QString name = child.localName();
+            if ((child.namespaceURI() == kDc && dc.contains(name))
+                || (child.namespaceURI() == kCoreProps && cp.contains(name))) {
+                ref.element = child;
+                ref.location = prefix + name;
+            }
+        } else if (isElement(child, kCustomProps, "property")) {
+            const QString name = child.attribute(QStringLiteral("name"));
+            if (name.startsWith(QLatin1Char('_')))
+                continue;
+            for (QDomElement value = child.firstChildElement(); !value.isNull(); value = value.nextSiblingElement()) {
+                if (isElement(value, kVt, "lpwstr"))
+                    ref.element = value;
+            }
+            ref.location = prefix + name;
+        }
+        if (!ref.element.isNull() && isTranslatablePropertyValue(ref.element.text()))
+            result.append(ref);
+    }
+    return result;
+}
+
+const QString* translationAt(const QStringList* translations, int index)
+{
+    if (!translations || index >= translations->size() || translations->at(index).isEmpty())
+        return nullptr;
+    return &translations->at(index);
+}
+
+// Takes the paragraphs of one content part as segments and writes their translations;
+// `index` runs on across parts. A part without changes keeps its bytes.
+bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QStringList* translations, int& index,
+                        QString* error)
+{
+    QDomDocument doc;
+    if (!parseXml(entry.data, &doc, error))
+        return false;
+    const QString location = QFileInfo(entry.name).completeBaseName();
+    QList<QDomElement> paragraphs;
+    collectParagraphs(doc, paragraphs);
+    bool changed = false;
+    for (const QDomElement& paragraph : qAsConst(paragraphs)) {
+        const ParagraphModel model = analyzeParagraph(paragraph);
+        if (InlineTags::stripped(model.text).trimmed().isEmpty())
+            continue;
+        if (segments)
+            segments->append({location, model.text});
+        if (const QString* translation = translationAt(translations, index)) {
+            replaceParagraphText(doc, paragraph, InlineTags::keepEdgeBreaks(model.text, *translation));
+            changed = true;
+        }
+        ++index;
+    }
+    if (changed)
+        entry.data = serializeXml(doc, entry.data);
+    return true;
+}
+
+// The same for a property part; property values are literal text.
+bool processPropertyPart(ZipEntry& entry, bool custom, QList<Segment>* segments, const QStringList* translations,
+                         int& index, QString* error)
+{
+    QDomDocument doc;
+    if (!parseXml(entry.data, &doc, error))
+        return false;
+    bool changed = false;
+    for (const PropertyRef& ref : documentProperties(doc, custom)) {
+        if (segments)
+            segments->append({ref.location, ref.element.text()});
+        if (const QString* translation = translationAt(translations, index)) {
+            QDomElement element = ref.element;
+            while (element.hasChildNodes())
+                element.removeChild(element.firstChild());
+            element.appendChild(doc.createTextNode(*translation));
+            changed = true;
+        }
+        ++index;
+    }
+    if (changed)
+        entry.data = serializeXml(doc, entry.data);
+    return true;
+}
+
+} // namespace
+
+QString DocxHandler::id() const
+{
+    return QStringLiteral("docx");
+}
+
+QString DocxHandler::displayName() const
+{
+    return QStringLiteral("Word document");
+}
+
+QStringList DocxHandler::extensions() const
+{
+    return {QStringLiteral("docx")};
+}
+
+bool DocxHandler::isOpenDocument() const
+{
+    return false;
+}
+
+QList<ImageInfo> DocxHandler::packageImages(const QList<ZipEntry>& entries) const
+{
+    return PackageImages::docxImages(entries);
+}
+
+bool DocxHandler::process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
+                          QByteArray* out, QString* error) const
+{
+    QList<ZipEntry> entries;
+    if (!ZipArchive::read(data, &entries, error))
+        return false;
+
+    const QList<int> parts = PackageImages::docxContentParts(entries);
+    if (parts.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No Word document content found (word/document.xml missing).");
+        return false;
+    }
+
+    int index = 0;
+    for (const int part : parts) {
+        if (!processContentPart(entries[part], segments, translations, index, error))
+            return false;
+    }
+    for (const QString& name : {kCorePropsName, kCustomPropsName}) {
+        const int part = ZipArchive::indexOf(entries, name);
+        if (part < 0)
+            continue;
+        if (!processPropertyPart(entries[part], name == kCustomPropsName, segments, translations, index, error))
+            return false;
+    }
+
+    if (out)
+        *out = ZipArchive::write(entries);
+    return true;
+}
+
+} // namespace Marlovex
