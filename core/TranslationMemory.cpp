@@ -91,6 +91,7 @@ QSqlDatabase TranslationMemory::db() const
 bool TranslationMemory::upsert(const QString& sourceLanguage, const QString& targetLanguage, const QString& source,
                                const QString& target)
 {
+    ++writes;
     QSqlQuery query(db());
     // A failed prepare reports its own reason; executing it anyway would only say "Parameter count mismatch".
     bool ok = query.prepare(QStringLiteral(
@@ -131,6 +132,7 @@ int TranslationMemory::totalCount() const
 
 int TranslationMemory::remove(const QList<qint64>& ids)
 {
+    ++writes;
     if (!beginBatch())
         return 0;
     int removed = 0;
@@ -223,6 +225,14 @@ QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const 
     return result;
 }
 
+qint64 TranslationMemory::dataVersion() const
+{
+    QSqlQuery query(db());
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
 bool TranslationMemory::beginBatch()
 {
     QSqlDatabase connection = db();
@@ -234,6 +244,7 @@ bool TranslationMemory::beginBatch()
 
 bool TranslationMemory::endBatch()
 {
+    ++writes;
     QSqlDatabase connection = db();
     if (connection.commit())
         return true;

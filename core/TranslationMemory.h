@@ -56,6 +56,12 @@ public:
     bool beginBatch();
     bool endBatch();
 
+    // What a reader that keeps entries compares to learn that the file may have changed: the
+    // number of this object's own writes, and SQLite's data version for the commits of other
+    // connections (-1 when it cannot be read).
+    quint64 writeCount() const { return writes; }
+    qint64 dataVersion() const;
+
     QString path;
     QString connectionName;
 
@@ -63,6 +69,8 @@ private:
     TranslationMemory() = default;
 
     QSqlDatabase db() const;
+
+    quint64 writes = 0;
 };
 
 } // namespace Marlovex

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Similarity.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace Marlovex {
+
+// Memory entries prepared once for many lookups: each source's length, lower-case length and
+// words as numbers, an inverted index from word to entries and the short entries by length.
+// A search visits exactly the entries that score at least the needed value, without computing
+// the score of entries that cannot reach it.
+class TmCandidateIndex
+{
+public:
+    struct Entry
+    {
+        QString source;
+        QString target;
+        int length = 0;
+        int lowerLength = 0;
+        int tokenCount = 0;
+        qsizetype tokenBegin = 0;
+    };
+
+    // Called with the entry number and its exact score.
+    using Visitor = std::function<void(int entry, double score)>;
+
+    // Adds an entry after the others; returns its number.
+    int append(const QString& source, const QString& target);
+    // Number of the entry with exactly this source text, -1 when there is none.
+    int find(const QString& source) const;
+    void setTarget(int entry, const QString& target);
+    const Entry& at(int entry) const { return entries[size_t(entry)]; }
+    int size() const { return int(entries.size()); }
+
+    // Visits every entry whose source is not the query's own text, that passes the length
+    // pre-filter at threshold, and whose score is at least threshold and at least *needed.
+    // The visitor may raise *needed while the search runs; threshold must be above 0.
+    void search(const SimilarityText& query, double threshold, const double* needed, const Visitor& visit) const;
+
+private:
+    void searchCharacters(const SimilarityText& query, double threshold, const double* needed,
+                          const Visitor& visit) const;
+    void searchTokens(const SimilarityText& query, double threshold, const double* needed,
+                      const Visitor& visit) const;
+
+    std::vector<Entry> entries;
+    std::vector<int> tokens;
+    QHash<QString, int> dictionary;
+    QHash<QString, int> bySource;
+    std::vector<std::vector<int>> postings;
+    // Entries of at most the character-mode length, by lower-case length: all of them, and
+    // those with at most the character-mode number of words.
+    std::vector<std::vector<int>> shortByLength;
+    std::vector<std::vector<int>> fewWordsByLength;
+    mutable std::vector<quint32> seen;
+    mutable quint32 stamp = 0;
+};
+
+// Same result as the given words of lower: split at runs of characters that are neither
+// letters nor digits; quicker for plain ASCII text.
+QStringList similarityTokens(const QString& lower);
+
+} // namespace Marlovex
