@@ -1,6 +1,7 @@
 #include "Project.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
+#include "VersionMatcher.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -125,6 +126,51 @@ std::pair<int, double> plainBest(const QList<PlainCandidate>& candidates, const 
         bestScore = score;
     }
     return {best, bestScore};
+}
+
+// Version matching as three plain passes, every free old segment of the location scored.
+QList<SegmentMatch> plainMatchSegments(const QList<StoredSegment>& olds, const QList<Segment>& news,
+                                       const QList<QString>& hashes, QList<char>* used)
+{
+    QList<SegmentMatch> matches(news.size());
+    used->fill(0, olds.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < news.size(); ++i) {
+            if (matches.at(i).oldIndex >= 0)
+                continue;
+            for (int k = 0; k < olds.size(); ++k) {
+                if (used->at(k) || olds.at(k).hash != hashes.at(i)
+                    || (pass == 0 && olds.at(k).location != news.at(i).location))
+                    continue;
+                matches[i] = {k, SegmentChange::Unchanged};
+                (*used)[k] = 1;
+                break;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < news.size(); ++i) {
+        if (matches.at(i).oldIndex >= 0)
+            continue;
+        double best = 0.6;
+        int bestIndex = -1;
+        for (int k = 0; k < olds.size(); ++k) {
+            const QString& a = olds.at(k).source;
+            const QString& b = news.at(i).source;
+            if (used->at(k) || olds.at(k).location != news.at(i).location
+                || 2 * std::min(a.size(), b.size()) < std::max(a.size(), b.size()))
+                continue;
+            const double score = plainSimilarity(plainText(a), plainText(b));
+            if (score > best) {
+                best = score;
+                bestIndex = k;
+            }
+        }
+        if (bestIndex >= 0) {
+            matches[i] = {bestIndex, SegmentChange::Modified};
+            (*used)[bestIndex] = 1;
+        }
+    }
+    return matches;
 }
 
 QString describe(const QList<TmMatch>& matches)
@@ -317,6 +363,7 @@ private slots:
     void suggestions_data();
     void suggestions();
     void preTranslation();
+    void versionMatching();
 };
 
 void TestTmEquivalence::suggestions_data()
@@ -418,6 +465,48 @@ void TestTmEquivalence::preTranslation()
             const QList<HistoryEntry> history = project->translationHistory(after.at(r).id, language);
             QCOMPARE(history.isEmpty() ? QString() : history.first().origin, expectedOrigins.at(r));
         }
+    }
+}
+
+void TestTmEquivalence::versionMatching()
+{
+    TextMaker maker(11);
+    const QStringList locations{"document", "header1", "", "footer1"};
+    const auto hashOf = [](const QString& text) {
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    };
+    for (int round = 0; round < 40; ++round) {
+        QList<StoredSegment> olds;
+        QList<Segment> news;
+        QList<QString> hashes;
+        const int count = int(maker.random.bounded(1, 120));
+        for (int k = 0; k < count; ++k) {
+            const QString source = maker.sentence();
+            olds.append({k + 1, locations.at(int(maker.random.bounded(locations.size()))), source, hashOf(source)});
+        }
+        for (const StoredSegment& old : olds) {
+            const int fate = int(maker.random.bounded(6));
+            if (fate == 0)
+                continue;
+            const QString location =
+                fate == 1 ? locations.at(int(maker.random.bounded(locations.size()))) : old.location;
+            const QString source = fate >= 3 ? maker.variant(old.source) : old.source;
+            news.append({location, source});
+            if (maker.random.bounded(8) == 0)
+                news.append({old.location, maker.variant(maker.variant(old.source))});
+        }
+        for (const Segment& segment : news)
+            hashes.append(hashOf(segment.source));
+        QList<char> expectedUsed;
+        QList<char> actualUsed{1, 1};
+        const QList<SegmentMatch> expected = plainMatchSegments(olds, news, hashes, &expectedUsed);
+        const QList<SegmentMatch> actual = matchSegments(olds, news, hashes, &actualUsed);
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(actual.at(i).oldIndex, expected.at(i).oldIndex);
+            QCOMPARE(actual.at(i).change, expected.at(i).change);
+        }
+        QCOMPARE(actualUsed, expectedUsed);
     }
 }
 
