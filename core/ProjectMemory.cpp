@@ -187,11 +187,14 @@ std::shared_ptr<TmCandidateIndex> Project::globalTmIndex(const QString& targetLa
 
     globalTmCache.remove(targetLanguage);
     auto index = std::make_shared<TmCandidateIndex>();
-    const QList<TmEntry> entries = globalTm->entries(sourceLanguage, targetLanguage);
-    for (const TmEntry& entry : entries)
-        index->append(entry.source, entry.target);
-    // An empty read may be a failed one: read again next time rather than keep it.
-    if (!entries.isEmpty() && dataVersion >= 0)
+    TmCandidateIndex::Feeder feeder(index.get());
+    const bool read = globalTm->readEntries(sourceLanguage, targetLanguage,
+                                            [&feeder](const QString& source, const QString& target) {
+                                                feeder.add(source, target);
+                                            });
+    feeder.finish();
+    // A failed read is tried again at the next request rather than kept.
+    if (read && dataVersion >= 0)
         globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});
     return index;
 }

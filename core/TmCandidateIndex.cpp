@@ -65,34 +65,62 @@ QStringList similarityTokens(const QString& lower)
     return result;
 }
 
+int TmCandidateIndex::tokenId(std::u16string_view word) const
+{
+    const auto it = dictionary.find(word);
+    return it == dictionary.end() ? -1 : it->second;
+}
+
+int TmCandidateIndex::addToken(std::u16string_view word)
+{
+    const auto it = dictionary.find(word);
+    if (it != dictionary.end())
+        return it->second;
+    const int id = int(words.size());
+    words.emplace_back(reinterpret_cast<const QChar*>(word.data()), qsizetype(word.size()));
+    const QString& stored = words.back();
+    dictionary.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), size_t(stored.size())), id);
+    postings.emplace_back();
+    return id;
+}
+
 int TmCandidateIndex::append(const QString& source, const QString& target)
 {
     const int number = int(entries.size());
     const QString lower = source.toLower();
-    const QStringList words = similarityTokens(lower);
 
     Entry entry;
     entry.source = source;
     entry.target = target;
     entry.length = int(source.size());
     entry.lowerLength = int(lower.size());
-    entry.tokenCount = int(words.size());
     entry.tokenBegin = qsizetype(tokens.size());
 
-    std::vector<int> distinct;
-    distinct.reserve(size_t(words.size()));
-    for (const QString& word : words) {
-        auto it = dictionary.constFind(word);
-        if (it == dictionary.constEnd()) {
-            it = dictionary.insert(word, int(postings.size()));
-            postings.emplace_back();
+    const char16_t* data = reinterpret_cast<const char16_t*>(lower.utf16());
+    const qsizetype size = lower.size();
+    const bool ascii = std::all_of(data, data + size, [](char16_t c) { return c < 0x80; });
+    if (ascii) {
+        qsizetype begin = -1;
+        for (qsizetype i = 0; i <= size; ++i) {
+            const bool word = i < size && isAsciiWordCharacter(data[i]);
+            if (word && begin < 0) {
+                begin = i;
+            } else if (!word && begin >= 0) {
+                tokens.push_back(addToken(std::u16string_view(data + begin, size_t(i - begin))));
+                begin = -1;
+            }
         }
-        tokens.push_back(it.value());
-        distinct.push_back(it.value());
+    } else {
+        for (const QString& word : similarityTokens(lower))
+            tokens.push_back(addToken(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()),
+                                                          size_t(word.size()))));
     }
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    for (int id : distinct)
+    entry.tokenCount = int(qsizetype(tokens.size()) - entry.tokenBegin);
+
+    scratch.assign(tokens.begin() + entry.tokenBegin, tokens.end());
+    std::sort(scratch.begin(), scratch.end());
+    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    for (int id : scratch)
         postings[size_t(id)].push_back(number);
 
     if (entry.length > 0 && entry.length <= kCharModeMaxLength) {
@@ -109,6 +137,73 @@ int TmCandidateIndex::append(const QString& source, const QString& target)
     bySource.insert(source, number);
     entries.push_back(std::move(entry));
     return number;
+}
+
+namespace {
+constexpr size_t kFeederBatch = 4096;
+} // namespace
+
+TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)
+    : index(index)
+    , worker([this] { run(); })
+{
+    filling.reserve(kFeederBatch);
+}
+
+TmCandidateIndex::Feeder::~Feeder()
+{
+    finish();
+}
+
+void TmCandidateIndex::Feeder::add(const QString& source, const QString& target)
+{
+    filling.emplace_back(source, target);
+    if (filling.size() < kFeederBatch)
+        return;
+    hand(std::move(filling));
+    filling = Batch();
+    filling.reserve(kFeederBatch);
+}
+
+void TmCandidateIndex::Feeder::hand(Batch batch)
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        queue.push_back(std::move(batch));
+    }
+    ready.notify_one();
+}
+
+void TmCandidateIndex::Feeder::finish()
+{
+    if (!worker.joinable())
+        return;
+    if (!filling.empty())
+        hand(std::move(filling));
+    filling = Batch();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    ready.notify_one();
+    worker.join();
+}
+
+void TmCandidateIndex::Feeder::run()
+{
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ready.wait(guard, [this] { return done || !queue.empty(); });
+            if (queue.empty())
+                return;
+            batch = std::move(queue.front());
+            queue.pop_front();
+        }
+        for (const auto& [source, target] : batch)
+            index->append(source, target);
+    }
 }
 
 int TmCandidateIndex::find(const QString& source) const
@@ -188,7 +283,8 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, double threshol
     std::vector<std::pair<qsizetype, int>> byRarity;
     byRarity.reserve(size_t(queryTokens));
     for (int i = 0; i < queryTokens; ++i) {
-        const int id = dictionary.value(query.tokens.at(i), -1);
+        const QString& word = query.tokens.at(i);
+        const int id = tokenId(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()), size_t(word.size())));
         ids[size_t(i)] = id;
         byRarity.push_back({id < 0 ? 0 : qsizetype(postings[size_t(id)].size()), id});
     }

@@ -5,7 +5,13 @@
 #include <QHash>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace Marlovex {
@@ -25,6 +31,33 @@ public:
         int lowerLength = 0;
         int tokenCount = 0;
         qsizetype tokenBegin = 0;
+    };
+
+    // Appends entries on a second thread while the caller is still reading them, in the order
+    // given; the index is complete, and only then usable, once finish() has returned.
+    class Feeder
+    {
+    public:
+        explicit Feeder(TmCandidateIndex* index);
+        ~Feeder();
+        Feeder(const Feeder&) = delete;
+        Feeder& operator=(const Feeder&) = delete;
+
+        void add(const QString& source, const QString& target);
+        void finish();
+
+    private:
+        using Batch = std::vector<std::pair<QString, QString>>;
+        void hand(Batch batch);
+        void run();
+
+        TmCandidateIndex* index;
+        Batch filling;
+        std::deque<Batch> queue;
+        std::mutex lock;
+        std::condition_variable ready;
+        bool done = false;
+        std::thread worker;
     };
 
     // Called with the entry number and its exact score.
@@ -49,15 +82,21 @@ private:
     void searchTokens(const SimilarityText& query, double threshold, const double* needed,
                       const Visitor& visit) const;
 
+    int tokenId(std::u16string_view word) const;
+    int addToken(std::u16string_view word);
+
     std::vector<Entry> entries;
     std::vector<int> tokens;
-    QHash<QString, int> dictionary;
+    // Word texts by number; the dictionary's keys point into them (a QString's text stays put).
+    std::vector<QString> words;
+    std::unordered_map<std::u16string_view, int> dictionary;
     QHash<QString, int> bySource;
     std::vector<std::vector<int>> postings;
     // Entries of at most the character-mode length, by lower-case length: all of them, and
     // those with at most the character-mode number of words.
     std::vector<std::vector<int>> shortByLength;
     std::vector<std::vector<int>> fewWordsByLength;
+    std::vector<int> scratch;
     mutable std::vector<quint32> seen;
     mutable quint32 stamp = 0;
 };

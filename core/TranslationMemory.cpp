@@ -163,15 +163,25 @@ QList<std::pair<QString, QString>> TranslationMemory::languagePairs() const
 QList<TmEntry> TranslationMemory::entries(const QString& sourceLanguage, const QString& targetLanguage) const
 {
     QList<TmEntry> result;
+    readEntries(sourceLanguage, targetLanguage,
+                [&result](const QString& source, const QString& target) { result.append({source, target, true}); });
+    return result;
+}
+
+bool TranslationMemory::readEntries(const QString& sourceLanguage, const QString& targetLanguage,
+                                    const std::function<void(const QString& source, const QString& target)>& fn) const
+{
     QSqlQuery query(db());
+    // Read once from first to last row: no copy of the whole result kept for scrolling back.
+    query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
     query.addBindValue(sourceLanguage);
     query.addBindValue(targetLanguage);
     if (!query.exec())
-        return result;
+        return false;
     while (query.next())
-        result.append({query.value(0).toString(), query.value(1).toString(), true});
-    return result;
+        fn(query.value(0).toString(), query.value(1).toString());
+    return query.lastError().type() == QSqlError::NoError;
 }
 
 QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const QString& targetLanguage,
