@@ -241,8 +241,8 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, double thre
         return;
     // A score s needs the shorter lower-case text to be at least s times the longer one.
     const int lowest = std::max(1, int(std::floor(double(queryLower) * floor - kBoundSlack)) - 1);
-    const int highest =
-        std::min(int(buckets.size()) - 1, int(std::ceil(double(queryLower) / floor + kBoundSlack)) + 1);
+    const double longestReachable = std::ceil(double(queryLower) / floor + kBoundSlack) + 1.0;
+    const int highest = int(std::min(double(buckets.size()) - 1.0, longestReachable));
     const char16_t* queryChars = reinterpret_cast<const char16_t*>(query.lower.utf16());
     for (int length = lowest; length <= highest; ++length) {
         for (int number : buckets[size_t(length)]) {

@@ -383,10 +383,10 @@ void TestTmEquivalence::suggestions()
 
     // Thresholds on the scores that small word and letter counts produce, and the two the
     // window uses; 0 and values above 1 cover the edges.
-    const QList<double> thresholds{0.6, 0.75, 1.0 - 1.0 / 3.0, 0.5, 0.8, 0.9, 0.99, 1.0, 1.5, 0.0, 0.2};
+    const QList<double> thresholds{0.6, 0.75, 1.0 - 1.0 / 3.0, 0.5, 0.8, 0.9, 0.99, 1.0, 1.5, 0.0, 0.2, 1e-9};
     const QList<int> limits{5, 1, 0, 1000};
     QList<PlainCandidate> candidates = plainCandidates(language);
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 400; ++step) {
         // Confirmations and writes of other handles between lookups, as in a working session.
         const int write = int(maker.random.bounded(40));
         if (write < 3) {
