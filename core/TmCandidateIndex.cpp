@@ -87,30 +87,34 @@ int TmCandidateIndex::addToken(std::u16string_view word)
 int TmCandidateIndex::append(const QString& source, const QString& target)
 {
     const int number = int(entries.size());
-    const QString lower = source.toLower();
-
     Entry entry;
     entry.source = source;
     entry.target = target;
     entry.length = int(source.size());
-    entry.lowerLength = int(lower.size());
     entry.tokenBegin = qsizetype(tokens.size());
 
-    const char16_t* data = reinterpret_cast<const char16_t*>(lower.utf16());
-    const qsizetype size = lower.size();
+    const char16_t* data = reinterpret_cast<const char16_t*>(source.utf16());
+    const qsizetype size = source.size();
     const bool ascii = std::all_of(data, data + size, [](char16_t c) { return c < 0x80; });
     if (ascii) {
+        // Plain ASCII keeps its length in lower case; its words are the runs of letters and digits.
+        entry.lowerLength = entry.length;
+        lowered.resize(size_t(size));
+        for (qsizetype i = 0; i < size; ++i)
+            lowered[size_t(i)] = data[i] >= u'A' && data[i] <= u'Z' ? char16_t(data[i] + 32) : data[i];
         qsizetype begin = -1;
         for (qsizetype i = 0; i <= size; ++i) {
-            const bool word = i < size && isAsciiWordCharacter(data[i]);
+            const bool word = i < size && isAsciiWordCharacter(lowered[size_t(i)]);
             if (word && begin < 0) {
                 begin = i;
             } else if (!word && begin >= 0) {
-                tokens.push_back(addToken(std::u16string_view(data + begin, size_t(i - begin))));
+                tokens.push_back(addToken(std::u16string_view(lowered.data() + begin, size_t(i - begin))));
                 begin = -1;
             }
         }
     } else {
+        const QString lower = source.toLower();
+        entry.lowerLength = int(lower.size());
         for (const QString& word : similarityTokens(lower))
             tokens.push_back(addToken(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()),
                                                           size_t(word.size()))));
@@ -134,8 +138,10 @@ int TmCandidateIndex::append(const QString& source, const QString& target)
             fewWordsByLength[bucket].push_back(number);
     }
 
-    bySource.insert(source, number);
     entries.push_back(std::move(entry));
+    const QString& stored = entries.back().source;
+    bySource.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), size_t(stored.size())),
+                     number);
     return number;
 }
 
@@ -208,7 +214,9 @@ void TmCandidateIndex::Feeder::run()
 
 int TmCandidateIndex::find(const QString& source) const
 {
-    return bySource.value(source, -1);
+    const auto it =
+        bySource.find(std::u16string_view(reinterpret_cast<const char16_t*>(source.utf16()), size_t(source.size())));
+    return it == bySource.end() ? -1 : it->second;
 }
 
 void TmCandidateIndex::setTarget(int entry, const QString& target)

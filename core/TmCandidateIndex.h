@@ -90,13 +90,15 @@ private:
     // Word texts by number; the dictionary's keys point into them (a QString's text stays put).
     std::vector<QString> words;
     std::unordered_map<std::u16string_view, int> dictionary;
-    QHash<QString, int> bySource;
+    // Keys point into the entries' source texts, which are never changed.
+    std::unordered_map<std::u16string_view, int> bySource;
     std::vector<std::vector<int>> postings;
     // Entries of at most the character-mode length, by lower-case length: all of them, and
     // those with at most the character-mode number of words.
     std::vector<std::vector<int>> shortByLength;
     std::vector<std::vector<int>> fewWordsByLength;
     std::vector<int> scratch;
+    std::vector<char16_t> lowered;
     mutable std::vector<quint32> seen;
     mutable quint32 stamp = 0;
 };

@@ -14,6 +14,7 @@ namespace Marlovex {
 namespace {
 
 const char kBusyTimeoutOption[] = "QSQLITE_BUSY_TIMEOUT=5000";
+constexpr qint64 kReadMapSize = qint64(1) << 31;
 
 QString nowText()
 {
@@ -172,6 +173,10 @@ bool TranslationMemory::readEntries(const QString& sourceLanguage, const QString
                                     const std::function<void(const QString& source, const QString& target)>& fn) const
 {
     QSqlQuery query(db());
+    // The rows come in key order, each one fetched from the table on its own: reading the file
+    // through a memory map spares a system call and a copy per page. The setting only concerns
+    // this connection's reads.
+    query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kReadMapSize));
     // Read once from first to last row: no copy of the whole result kept for scrolling back.
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
