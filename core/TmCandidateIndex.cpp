@@ -304,6 +304,14 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, double threshol
 
     if (seen.size() < entries.size())
         seen.resize(entries.size(), 0);
+    if (queryCount.size() < postings.size()) {
+        queryCount.resize(postings.size(), 0);
+        pairedCount.resize(postings.size(), 0);
+    }
+    for (int id : ids) {
+        if (id >= 0)
+            ++queryCount[size_t(id)];
+    }
     if (++stamp == 0) {
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;
@@ -327,14 +335,31 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, double threshol
             const int allowance = distanceAllowance(required, longest);
             if (std::abs(queryTokens - entry.tokenCount) > allowance)
                 continue;
-            const int distance = boundedEditDistance(ids.data(), queryTokens, tokens.data() + entry.tokenBegin,
-                                                     entry.tokenCount, allowance);
+            // Every word of the longer text that is not paired with an equal word costs an edit.
+            const int* entryTokens = tokens.data() + entry.tokenBegin;
+            int shared = 0;
+            for (int w = 0; w < entry.tokenCount; ++w) {
+                int& paired = pairedCount[size_t(entryTokens[w])];
+                if (paired < queryCount[size_t(entryTokens[w])]) {
+                    ++paired;
+                    ++shared;
+                }
+            }
+            for (int w = 0; w < entry.tokenCount; ++w)
+                pairedCount[size_t(entryTokens[w])] = 0;
+            if (longest - shared > allowance)
+                continue;
+            const int distance = boundedEditDistance(ids.data(), queryTokens, entryTokens, entry.tokenCount, allowance);
             if (distance > allowance)
                 continue;
             const double score = clampedScore(distance, longest);
             if (score >= threshold && score >= *needed)
                 visit(number, score);
         }
+    }
+    for (int id : ids) {
+        if (id >= 0)
+            queryCount[size_t(id)] = 0;
     }
 }
 

@@ -100,6 +100,9 @@ private:
     std::vector<int> scratch;
     std::vector<char16_t> lowered;
     mutable std::vector<quint32> seen;
+    // Occurrences of each word in the query, and per candidate those already paired with it.
+    mutable std::vector<int> queryCount;
+    mutable std::vector<int> pairedCount;
     mutable quint32 stamp = 0;
 };
 
