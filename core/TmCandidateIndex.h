@@ -2,7 +2,6 @@
 
 #include "Similarity.h"
 
-#include <QHash>
 #include <QString>
 
 #include <condition_variable>
@@ -60,6 +59,11 @@ public:
         std::thread worker;
     };
 
+    TmCandidateIndex() = default;
+    // The lookup tables point into the stored texts.
+    TmCandidateIndex(const TmCandidateIndex&) = delete;
+    TmCandidateIndex& operator=(const TmCandidateIndex&) = delete;
+
     // Called with the entry number and its exact score.
     using Visitor = std::function<void(int entry, double score)>;
 
@@ -106,8 +110,7 @@ private:
     mutable quint32 stamp = 0;
 };
 
-// Same result as the given words of lower: split at runs of characters that are neither
-// letters nor digits; quicker for plain ASCII text.
+// The words of a lower-case text exactly as SimilarityText splits them; quicker for ASCII text.
 QStringList similarityTokens(const QString& lower);
 
 } // namespace Marlovex
