@@ -2,6 +2,7 @@
 
 #include "Similarity.h"
 #include "Status.h"
+#include "TmCandidateIndex.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -229,8 +230,36 @@ private:
     void rollbackTransaction() const;
     void noteSqlError(const QString& text, const QString& statement) const;
 
+    // Prepared memory candidates for quick lookups. The project memory's candidates of a
+    // language follow tmCache: a confirmation only notes its source text, and the next request
+    // reads those rows back, as long as the rows come in source order. The global memory's are
+    // kept until its file changes.
+    struct ProjectTmIndex
+    {
+        std::shared_ptr<TmCandidateIndex> index;
+        bool sourceOrder = false;
+        QStringList pending;
+    };
+    struct GlobalTmIndex
+    {
+        std::weak_ptr<TranslationMemory> memory;
+        quint64 writes = 0;
+        qint64 dataVersion = -1;
+        std::shared_ptr<TmCandidateIndex> index;
+    };
+    void loadTmCache(const QString& targetLanguage) const;
+    bool applyPendingTm(const QString& targetLanguage) const;
+    std::shared_ptr<TmCandidateIndex> projectTmIndex(const QString& targetLanguage) const;
+    std::shared_ptr<TmCandidateIndex> globalTmIndex(const QString& targetLanguage) const;
+    // Every candidate scored, for thresholds at which no candidate can be left out unscored.
+    QList<TmMatch> scanTmMatches(const QString& source, const QString& targetLanguage, double threshold,
+                                 int limit) const;
+    int scanTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
+
     std::shared_ptr<TranslationMemory> globalTm;
     mutable QHash<QString, QList<TmCandidate>> tmCache;
+    mutable QHash<QString, ProjectTmIndex> tmIndex;
+    mutable QHash<QString, GlobalTmIndex> globalTmCache;
 };
 
 } // namespace Marlovex

@@ -14,6 +14,7 @@ namespace Marlovex {
 namespace {
 
 const char kBusyTimeoutOption[] = "QSQLITE_BUSY_TIMEOUT=5000";
+constexpr qint64 kReadMapSize = qint64(1) << 31;
 
 QString nowText()
 {
@@ -91,6 +92,7 @@ QSqlDatabase TranslationMemory::db() const
 bool TranslationMemory::upsert(const QString& sourceLanguage, const QString& targetLanguage, const QString& source,
                                const QString& target)
 {
+    ++writes;
     QSqlQuery query(db());
     // A failed prepare reports its own reason; executing it anyway would only say "Parameter count mismatch".
     bool ok = query.prepare(QStringLiteral(
@@ -131,6 +133,7 @@ int TranslationMemory::totalCount() const
 
 int TranslationMemory::remove(const QList<qint64>& ids)
 {
+    ++writes;
     if (!beginBatch())
         return 0;
     int removed = 0;
@@ -161,15 +164,29 @@ QList<std::pair<QString, QString>> TranslationMemory::languagePairs() const
 QList<TmEntry> TranslationMemory::entries(const QString& sourceLanguage, const QString& targetLanguage) const
 {
     QList<TmEntry> result;
+    readEntries(sourceLanguage, targetLanguage,
+                [&result](const QString& source, const QString& target) { result.append({source, target, true}); });
+    return result;
+}
+
+bool TranslationMemory::readEntries(const QString& sourceLanguage, const QString& targetLanguage,
+                                    const std::function<void(const QString& source, const QString& target)>& fn) const
+{
     QSqlQuery query(db());
+    // The rows come in key order, each one fetched from the table on its own: reading the file
+    // through a memory map spares a system call and a copy per page. The setting only concerns
+    // this connection's reads.
+    query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kReadMapSize));
+    // Read once from first to last row: no copy of the whole result kept for scrolling back.
+    query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
     query.addBindValue(sourceLanguage);
     query.addBindValue(targetLanguage);
     if (!query.exec())
-        return result;
+        return false;
     while (query.next())
-        result.append({query.value(0).toString(), query.value(1).toString(), true});
-    return result;
+        fn(query.value(0).toString(), query.value(1).toString());
+    return query.lastError().type() == QSqlError::NoError;
 }
 
 QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const QString& targetLanguage,
@@ -223,6 +240,14 @@ QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const 
     return result;
 }
 
+qint64 TranslationMemory::dataVersion() const
+{
+    QSqlQuery query(db());
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
 bool TranslationMemory::beginBatch()
 {
     QSqlDatabase connection = db();
@@ -234,6 +259,7 @@ bool TranslationMemory::beginBatch()
 
 bool TranslationMemory::endBatch()
 {
+    ++writes;
     QSqlDatabase connection = db();
     if (connection.commit())
         return true;

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -48,6 +49,9 @@ public:
     int remove(const QList<qint64>& ids);
     QList<std::pair<QString, QString>> languagePairs() const;
     QList<TmEntry> entries(const QString& sourceLanguage, const QString& targetLanguage) const;
+    // The same rows in the same order, handed over one by one; false when the read failed.
+    bool readEntries(const QString& sourceLanguage, const QString& targetLanguage,
+                     const std::function<void(const QString& source, const QString& target)>& fn) const;
     // Newest first; the filter matches source or target as a literal substring.
     QList<TmRecord> records(const QString& sourceLanguage, const QString& targetLanguage, const QString& filter,
                             int limit) const;
@@ -56,6 +60,12 @@ public:
     bool beginBatch();
     bool endBatch();
 
+    // What a reader that keeps entries compares to learn that the file may have changed: the
+    // number of this object's own writes, and SQLite's data version for the commits of other
+    // connections (-1 when it cannot be read).
+    quint64 writeCount() const { return writes; }
+    qint64 dataVersion() const;
+
     QString path;
     QString connectionName;
 
@@ -63,6 +73,8 @@ private:
     TranslationMemory() = default;
 
     QSqlDatabase db() const;
+
+    quint64 writes = 0;
 };
 
 } // namespace Marlovex

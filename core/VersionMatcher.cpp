@@ -1,6 +1,8 @@
 #include "VersionMatcher.h"
 
+#include "EditDistance.h"
 #include "Similarity.h"
+#include "TmCandidateIndex.h"
 
 #include <QHash>
 
@@ -13,6 +15,9 @@ namespace Marlovex {
 namespace {
 
 constexpr double kModifiedThreshold = 0.6;
+constexpr int kCharModeMaxLength = 800;
+constexpr int kCharModeMaxTokens = 2;
+constexpr double kMaxInexactScore = 0.99;
 
 using IndexTable = QHash<QString, QList<int>>;
 
@@ -30,6 +35,67 @@ bool comparableLengths(const QString& a, const QString& b)
     const qsizetype shorter = std::min(a.size(), b.size());
     const qsizetype longer = std::max(a.size(), b.size());
     return 2 * shorter >= longer;
+}
+
+// A source prepared for scoring, with its words numbered so that they compare as integers.
+struct MatchText
+{
+    QString text;
+    QString lower;
+    std::vector<int> tokens;
+};
+
+using TokenNumbers = QHash<QString, int>;
+
+MatchText prepareText(const QString& text, TokenNumbers* numbers)
+{
+    MatchText prepared{text, text.toLower(), {}};
+    const QStringList words = similarityTokens(prepared.lower);
+    prepared.tokens.reserve(size_t(words.size()));
+    for (const QString& word : words) {
+        auto it = numbers->constFind(word);
+        if (it == numbers->constEnd())
+            it = numbers->insert(word, int(numbers->size()));
+        prepared.tokens.push_back(it.value());
+    }
+    return prepared;
+}
+
+// The similarity of a and b when it is above floor; otherwise some value not above floor.
+double scoreAbove(const MatchText& a, const MatchText& b, double floor)
+{
+    if (b.text.isEmpty())
+        return a.text.isEmpty() ? 1.0 : 0.0;
+    if (a.text.isEmpty())
+        return 0.0;
+    if (a.text == b.text)
+        return 1.0;
+    const int tokensA = int(a.tokens.size());
+    const int tokensB = int(b.tokens.size());
+    const bool fewTokens = tokensA <= kCharModeMaxTokens || tokensB <= kCharModeMaxTokens;
+    int distance = 0;
+    int longest = 0;
+    if (fewTokens && a.text.size() <= kCharModeMaxLength && b.text.size() <= kCharModeMaxLength) {
+        longest = int(std::max(a.lower.size(), b.lower.size()));
+        if (longest == 0)
+            return 0.0;
+        const int allowance = distanceAllowance(floor, longest);
+        distance = boundedEditDistance(reinterpret_cast<const char16_t*>(a.lower.utf16()), int(a.lower.size()),
+                                       reinterpret_cast<const char16_t*>(b.lower.utf16()), int(b.lower.size()),
+                                       allowance);
+        if (distance > allowance)
+            return 0.0;
+    } else {
+        if (tokensA == 0 || tokensB == 0)
+            return 0.0;
+        longest = std::max(tokensA, tokensB);
+        const int allowance = distanceAllowance(floor, longest);
+        distance = boundedEditDistance(a.tokens.data(), tokensA, b.tokens.data(), tokensB, allowance);
+        if (distance > allowance)
+            return 0.0;
+    }
+    const double score = 1.0 - double(distance) / double(longest);
+    return std::min(kMaxInexactScore, std::max(0.0, score));
 }
 
 } // namespace
@@ -67,24 +133,37 @@ QList<SegmentMatch> matchSegments(const QList<StoredSegment>& oldSegments, const
         (*used)[k] = 1;
     }
 
-    std::vector<std::optional<SimilarityText>> preparedOld(size_t(oldSegments.size()));
+    // Third pass: only the free old segments of the same location are candidates, each text is
+    // prepared once, and a pair is scored only as far as it could still beat the best so far.
+    QHash<QString, std::vector<int>> freeByLocation;
+    for (int k = 0; k < oldSegments.size(); ++k) {
+        if (!used->at(k))
+            freeByLocation[oldSegments.at(k).location].push_back(k);
+    }
+    if (freeByLocation.isEmpty())
+        return matches;
+    TokenNumbers numbers;
+    std::vector<std::optional<MatchText>> preparedOld(size_t(oldSegments.size()));
     for (qsizetype i = 0; i < newSegments.size(); ++i) {
         if (matches.at(i).oldIndex >= 0)
             continue;
         const Segment& segment = newSegments.at(i);
-        std::optional<SimilarityText> preparedNew;
+        const auto group = freeByLocation.constFind(segment.location);
+        if (group == freeByLocation.constEnd())
+            continue;
+        std::optional<MatchText> preparedNew;
         double bestScore = kModifiedThreshold;
         int bestIndex = -1;
-        for (int k = 0; k < oldSegments.size(); ++k) {
+        for (const int k : group.value()) {
             const StoredSegment& old = oldSegments.at(k);
-            if (used->at(k) || old.location != segment.location || !comparableLengths(old.source, segment.source))
+            if (used->at(k) || !comparableLengths(old.source, segment.source))
                 continue;
             if (!preparedNew)
-                preparedNew.emplace(segment.source);
-            std::optional<SimilarityText>& preparedOldText = preparedOld[size_t(k)];
+                preparedNew.emplace(prepareText(segment.source, &numbers));
+            std::optional<MatchText>& preparedOldText = preparedOld[size_t(k)];
             if (!preparedOldText)
-                preparedOldText.emplace(old.source);
-            const double score = similarity(*preparedOldText, *preparedNew);
+                preparedOldText.emplace(prepareText(old.source, &numbers));
+            const double score = scoreAbove(*preparedOldText, *preparedNew, bestScore);
             if (score > bestScore) {
                 bestScore = score;
                 bestIndex = k;

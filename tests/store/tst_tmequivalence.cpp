@@ -1,0 +1,515 @@
+#include "Project.h"
+#include "TestSupport.h"
+#include "TranslationMemory.h"
+#include "VersionMatcher.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Marlovex;
+
+// The quick lookups of the memory against a plain scan that scores every candidate, on random
+// memories full of near-duplicates and equal scores.
+
+namespace {
+
+struct PlainText
+{
+    QString text;
+    QString lower;
+    QStringList tokens;
+};
+
+PlainText plainText(const QString& text)
+{
+    static const QRegularExpression sep(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    const QString lower = text.toLower();
+    return {text, lower, lower.split(sep, Qt::SkipEmptyParts)};
+}
+
+template<typename Sequence>
+int plainDistance(const Sequence& a, const Sequence& b)
+{
+    std::vector<int> previous(size_t(b.size()) + 1);
+    std::vector<int> current(size_t(b.size()) + 1);
+    for (size_t j = 0; j < previous.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            current[size_t(j)] = std::min({previous[size_t(j)] + 1, current[size_t(j - 1)] + 1,
+                                           previous[size_t(j - 1)] + cost});
+        }
+        std::swap(previous, current);
+    }
+    return previous.back();
+}
+
+double plainSimilarity(const PlainText& a, const PlainText& b)
+{
+    if (b.text.isEmpty())
+        return a.text.isEmpty() ? 1.0 : 0.0;
+    if (a.text.isEmpty())
+        return 0.0;
+    if (a.text == b.text)
+        return 1.0;
+    double s = 0.0;
+    if ((a.tokens.size() <= 2 || b.tokens.size() <= 2) && a.text.size() <= 800 && b.text.size() <= 800) {
+        s = 1.0 - double(plainDistance(a.lower, b.lower)) / double(std::max(a.lower.size(), b.lower.size()));
+    } else {
+        if (a.tokens.isEmpty() || b.tokens.isEmpty())
+            return 0.0;
+        s = 1.0 - double(plainDistance(a.tokens, b.tokens)) / double(std::max(a.tokens.size(), b.tokens.size()));
+    }
+    return std::min(0.99, std::max(0.0, s));
+}
+
+struct PlainCandidate
+{
+    QString source;
+    QString target;
+    bool fromGlobal = false;
+    PlainText text;
+};
+
+bool lengthRulesOut(const QString& a, const QString& b, double threshold)
+{
+    const int la = int(a.size());
+    const int lb = int(b.size());
+    return double(std::max(la, lb)) * threshold * 0.5 > double(std::min(la, lb));
+}
+
+QList<TmMatch> plainMatches(const QList<PlainCandidate>& candidates, const QString& source, double threshold,
+                            int limit)
+{
+    const PlainText query = plainText(source);
+    QList<TmMatch> matches;
+    for (const PlainCandidate& c : candidates) {
+        if (c.source == source) {
+            matches.append({c.source, c.target, 1.0, c.fromGlobal});
+            continue;
+        }
+        if (lengthRulesOut(source, c.source, threshold))
+            continue;
+        const double score = plainSimilarity(query, c.text);
+        if (score >= threshold)
+            matches.append({c.source, c.target, score, c.fromGlobal});
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const TmMatch& a, const TmMatch& b) { return a.score > b.score; });
+    if (matches.size() > limit)
+        matches.resize(std::max(limit, 0));
+    return matches;
+}
+
+// Index of the candidate pre-translation takes, -1 for none, with its score.
+std::pair<int, double> plainBest(const QList<PlainCandidate>& candidates, const QString& source, double threshold)
+{
+    const PlainText query = plainText(source);
+    int best = -1;
+    double bestScore = 0.0;
+    for (int i = 0; i < candidates.size(); ++i) {
+        const PlainCandidate& c = candidates.at(i);
+        if (c.source == source)
+            return {i, 1.0};
+        if (lengthRulesOut(source, c.source, threshold))
+            continue;
+        const double score = plainSimilarity(query, c.text);
+        if (score < threshold || score <= bestScore)
+            continue;
+        best = i;
+        bestScore = score;
+    }
+    return {best, bestScore};
+}
+
+// Version matching as three plain passes, every free old segment of the location scored.
+QList<SegmentMatch> plainMatchSegments(const QList<StoredSegment>& olds, const QList<Segment>& news,
+                                       const QList<QString>& hashes, QList<char>* used)
+{
+    QList<SegmentMatch> matches(news.size());
+    used->fill(0, olds.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < news.size(); ++i) {
+            if (matches.at(i).oldIndex >= 0)
+                continue;
+            for (int k = 0; k < olds.size(); ++k) {
+                if (used->at(k) || olds.at(k).hash != hashes.at(i)
+                    || (pass == 0 && olds.at(k).location != news.at(i).location))
+                    continue;
+                matches[i] = {k, SegmentChange::Unchanged};
+                (*used)[k] = 1;
+                break;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < news.size(); ++i) {
+        if (matches.at(i).oldIndex >= 0)
+            continue;
+        double best = 0.6;
+        int bestIndex = -1;
+        for (int k = 0; k < olds.size(); ++k) {
+            const QString& a = olds.at(k).source;
+            const QString& b = news.at(i).source;
+            if (used->at(k) || olds.at(k).location != news.at(i).location
+                || 2 * std::min(a.size(), b.size()) < std::max(a.size(), b.size()))
+                continue;
+            const double score = plainSimilarity(plainText(a), plainText(b));
+            if (score > best) {
+                best = score;
+                bestIndex = k;
+            }
+        }
+        if (bestIndex >= 0) {
+            matches[i] = {bestIndex, SegmentChange::Modified};
+            (*used)[bestIndex] = 1;
+        }
+    }
+    return matches;
+}
+
+QString describe(const QList<TmMatch>& matches)
+{
+    QStringList parts;
+    for (const TmMatch& m : matches)
+        parts << QStringLiteral("%1%2 %3").arg(m.source, m.fromGlobal ? "@g" : "").arg(m.score, 0, 'g', 17);
+    return parts.join(QStringLiteral(" | "));
+}
+
+bool sameMatches(const QList<TmMatch>& a, const QList<TmMatch>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i).source != b.at(i).source || a.at(i).target != b.at(i).target || a.at(i).score != b.at(i).score
+            || a.at(i).fromGlobal != b.at(i).fromGlobal)
+            return false;
+    }
+    return true;
+}
+
+// Random texts from a small vocabulary, so that many candidates share words and scores tie.
+class TextMaker
+{
+public:
+    explicit TextMaker(quint32 seed)
+        : random(seed)
+    {
+    }
+
+    QString word()
+    {
+        static const QStringList words{
+            "the",  "file", "open", "save", "print", "page", "a",     "Table", "row",    "of",  "to",   "and",
+            "is",   "not",  "new",  "old",  "42",    "7",   "Straße", "naïve", "ÉCOLE",  "İz",  "日本", "x😀",
+            "tab",  "in",   "on",   "it",   "cat",   "cut", "data",  "menu",  "window", "ok",  "no",   "yes"};
+        // Lower indices more often, like the words of a language.
+        const int pick = int(random.bounded(words.size()) * random.generateDouble());
+        return words.at(pick);
+    }
+
+    QString sentence()
+    {
+        // Rarely a text over the character-mode length, which is then compared word by word.
+        if (random.bounded(80) == 0)
+            return sentenceOf(int(random.bounded(170, 200)));
+        const int kind = int(random.bounded(20));
+        if (kind == 0)
+            return QStringList{"...", "!!!", "--", "?", "·"}.at(int(random.bounded(5)));
+        if (kind == 1)
+            return QStringLiteral("");
+        return sentenceOf(kind < 6 ? int(random.bounded(1, 3)) : int(random.bounded(3, 12)));
+    }
+
+    QString sentenceOf(int words)
+    {
+        static const QStringList separators{" ", " ", " ", ", ", "  ", " - ", ". "};
+        QString text;
+        for (int i = 0; i < words; ++i) {
+            if (i > 0)
+                text += separators.at(int(random.bounded(separators.size())));
+            text += word();
+        }
+        if (random.bounded(3) == 0)
+            text += QStringLiteral(".");
+        if (random.bounded(4) == 0 && !text.isEmpty())
+            text[0] = text.at(0).toUpper();
+        return text;
+    }
+
+    QString changed(const QString& text)
+    {
+        QStringList parts = text.split(QLatin1Char(' '));
+        switch (random.bounded(6)) {
+        case 0:
+            parts[int(random.bounded(parts.size()))] = word();
+            break;
+        case 1:
+            if (parts.size() > 1)
+                parts.removeAt(int(random.bounded(parts.size())));
+            break;
+        case 2:
+            parts.insert(int(random.bounded(parts.size() + 1)), word());
+            break;
+        case 3:
+            return text.toUpper();
+        case 4:
+            return text + QStringLiteral("!");
+        default:
+            return text.isEmpty() ? text : text.left(text.size() - 1);
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+
+    QString query(const QStringList& known)
+    {
+        if (known.isEmpty() || random.bounded(4) == 0)
+            return sentence();
+        const QString base = known.at(int(random.bounded(known.size())));
+        return random.bounded(5) == 0 ? base : variant(base);
+    }
+
+    QString variant(const QString& text)
+    {
+        // The memory's columns refuse a null text; an empty one is a text like any other.
+        const QString result = changed(text);
+        return result.isNull() ? QStringLiteral("") : result;
+    }
+
+    QRandomGenerator random;
+};
+
+} // namespace
+
+class TestTmEquivalence : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Project> project;
+    std::shared_ptr<TranslationMemory> global;
+    std::shared_ptr<TranslationMemory> otherHandle;
+    QStringList known;
+
+    // The candidates exactly as the memory describes its visit: project rows as SQLite returns
+    // them, then the global entries whose source the project does not hold.
+    QList<PlainCandidate> plainCandidates(const QString& language)
+    {
+        QList<PlainCandidate> result;
+        QSet<QString> sources;
+        QSqlQuery query = project->prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
+        if (!project->exec(query, {project->sourceLanguage, language}))
+            return result;
+        while (query.next()) {
+            const QString source = query.value(0).toString();
+            sources.insert(source);
+            result.append({source, query.value(1).toString(), false, plainText(source)});
+        }
+        for (const TmEntry& entry : global->entries(project->sourceLanguage, language)) {
+            if (!sources.contains(entry.source))
+                result.append({entry.source, entry.target, true, plainText(entry.source)});
+        }
+        return result;
+    }
+
+    void fill(TextMaker& maker, const QString& language, int projectEntries, int globalEntries)
+    {
+        project->beginBatch();
+        global->beginBatch();
+        for (int i = 0; i < projectEntries; ++i) {
+            const QString source = i % 3 == 0 && !known.isEmpty() ? maker.variant(known.last()) : maker.sentence();
+            project->upsertTm(source, language, QStringLiteral("p%1").arg(i));
+            known << source;
+        }
+        QList<TmEntry> pairs;
+        for (int i = 0; i < globalEntries; ++i) {
+            // Some global entries repeat project sources with other targets.
+            const QString source = i % 5 == 0 ? known.at(int(maker.random.bounded(known.size())))
+                                              : (i % 2 ? maker.variant(known.at(int(maker.random.bounded(known.size()))))
+                                                       : maker.sentence());
+            global->upsert(project->sourceLanguage, language, source, QStringLiteral("g%1").arg(i));
+            known << source;
+        }
+        global->endBatch();
+        project->endBatch();
+    }
+
+private slots:
+    void init()
+    {
+        QString error;
+        project = Project::create(TestSupport::tempProjectPath(), QStringLiteral("eq"), QStringLiteral("en"), &error);
+        QVERIFY2(project, qPrintable(error));
+        const QString memoryPath = TestSupport::tempFolder() + "/global.sqlite";
+        global = TranslationMemory::open(memoryPath, &error);
+        QVERIFY2(global, qPrintable(error));
+        otherHandle = TranslationMemory::open(memoryPath, &error);
+        QVERIFY2(otherHandle, qPrintable(error));
+        project->setGlobalTm(global);
+        known.clear();
+    }
+    void cleanup()
+    {
+        project.reset();
+        global.reset();
+        otherHandle.reset();
+    }
+
+    void suggestions_data();
+    void suggestions();
+    void preTranslation();
+    void versionMatching();
+};
+
+void TestTmEquivalence::suggestions_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2") << 2u;
+    QTest::newRow("seed 3") << 3u;
+}
+
+void TestTmEquivalence::suggestions()
+{
+    QFETCH(quint32, seed);
+    TextMaker maker(seed);
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 150, 250);
+
+    // Thresholds on the scores that small word and letter counts produce, and the two the
+    // window uses; 0 and values above 1 cover the edges.
+    const QList<double> thresholds{0.6, 0.75, 1.0 - 1.0 / 3.0, 0.5, 0.8, 0.9, 0.99, 1.0, 1.5, 0.0, 0.2, 1e-9};
+    const QList<int> limits{5, 1, 0, 1000};
+    QList<PlainCandidate> candidates = plainCandidates(language);
+    for (int step = 0; step < 400; ++step) {
+        // Confirmations and writes of other handles between lookups, as in a working session.
+        const int write = int(maker.random.bounded(40));
+        if (write < 3) {
+            const QString source = write == 0 ? known.at(int(maker.random.bounded(known.size()))) : maker.query(known);
+            QVERIFY(project->upsertTm(source, language, QStringLiteral("c%1").arg(step)));
+            known << source;
+        } else if (write == 3) {
+            const QString source = maker.query(known);
+            QVERIFY(otherHandle->upsert(project->sourceLanguage, language, source, QStringLiteral("o%1").arg(step)));
+            known << source;
+        } else if (write == 4) {
+            QVERIFY(project->addToGlobalTm(language, {{maker.query(known), QStringLiteral("a%1").arg(step), false}}) >= 0);
+        } else if (write == 5 && step % 7 == 0) {
+            otherHandle->remove({qint64(maker.random.bounded(1, 300))});
+        }
+        if (write <= 5)
+            candidates = plainCandidates(language);
+
+        const QString query = maker.query(known);
+        const double threshold = thresholds.at(int(maker.random.bounded(thresholds.size())));
+        const int limit = limits.at(int(maker.random.bounded(limits.size())));
+        const QList<TmMatch> expected = plainMatches(candidates, query, threshold, limit);
+        const QList<TmMatch> actual = project->tmMatches(query, language, threshold, limit);
+        if (!sameMatches(expected, actual))
+            QFAIL(qPrintable(QStringLiteral("query \"%1\" at %2 limit %3\nexpected %4\nactual   %5")
+                                 .arg(query)
+                                 .arg(threshold)
+                                 .arg(limit)
+                                 .arg(describe(expected), describe(actual))));
+    }
+}
+
+void TestTmEquivalence::preTranslation()
+{
+    TextMaker maker(7);
+    const QStringList languages{"de", "fr", "it", "nl"};
+    const QList<double> thresholds{0.75, 0.6, 1.0 - 1.0 / 3.0, 1.0};
+    for (const QString& language : languages)
+        fill(maker, language, 120, 200);
+
+    // Lines that repeat, so that several rows share a source text.
+    QStringList lines;
+    for (int i = 0; i < 400; ++i) {
+        QString line = i % 9 == 0 && !lines.isEmpty() ? lines.at(int(maker.random.bounded(lines.size())))
+                                                      : maker.query(known);
+        line.remove(QLatin1Char('\n'));
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    }
+    const QString path = TestSupport::tempFolder() + "/doc.txt";
+    QVERIFY(TestSupport::writeFile(path, lines.join(QLatin1Char('\n')).toUtf8()));
+    QString error;
+    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
+    const qint64 doc = project->documents().constLast().id;
+
+    for (int i = 0; i < languages.size(); ++i) {
+        const QString& language = languages.at(i);
+        const double threshold = thresholds.at(i);
+        QVERIFY(project->addTarget(doc, language));
+        const QList<PlainCandidate> candidates = plainCandidates(language);
+        const QList<SegmentRow> before = project->segments(doc, language);
+        QStringList expectedTexts;
+        QStringList expectedOrigins;
+        int expectedFilled = 0;
+        for (const SegmentRow& row : before) {
+            const auto [best, score] = plainBest(candidates, row.source, threshold);
+            expectedTexts << (best < 0 ? QString() : candidates.at(best).target);
+            expectedOrigins << (best < 0 ? QString() : QStringLiteral("tm:%1%").arg(int(score * 100)));
+            expectedFilled += best < 0 ? 0 : 1;
+        }
+        QCOMPARE(project->applyTranslationMemory(doc, language, threshold), expectedFilled);
+        const QList<SegmentRow> after = project->segments(doc, language);
+        QCOMPARE(after.size(), before.size());
+        for (int r = 0; r < after.size(); ++r) {
+            QCOMPARE(after.at(r).text, expectedTexts.at(r));
+            const QList<HistoryEntry> history = project->translationHistory(after.at(r).id, language);
+            QCOMPARE(history.isEmpty() ? QString() : history.first().origin, expectedOrigins.at(r));
+        }
+    }
+}
+
+void TestTmEquivalence::versionMatching()
+{
+    TextMaker maker(11);
+    const QStringList locations{"document", "header1", "", "footer1"};
+    const auto hashOf = [](const QString& text) {
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    };
+    for (int round = 0; round < 40; ++round) {
+        QList<StoredSegment> olds;
+        QList<Segment> news;
+        QList<QString> hashes;
+        const int count = int(maker.random.bounded(1, 120));
+        for (int k = 0; k < count; ++k) {
+            const QString source = maker.sentence();
+            olds.append({k + 1, locations.at(int(maker.random.bounded(locations.size()))), source, hashOf(source)});
+        }
+        for (const StoredSegment& old : olds) {
+            const int fate = int(maker.random.bounded(6));
+            if (fate == 0)
+                continue;
+            const QString location =
+                fate == 1 ? locations.at(int(maker.random.bounded(locations.size()))) : old.location;
+            const QString source = fate >= 3 ? maker.variant(old.source) : old.source;
+            news.append({location, source});
+            if (maker.random.bounded(8) == 0)
+                news.append({old.location, maker.variant(maker.variant(old.source))});
+        }
+        for (const Segment& segment : news)
+            hashes.append(hashOf(segment.source));
+        QList<char> expectedUsed;
+        QList<char> actualUsed{1, 1};
+        const QList<SegmentMatch> expected = plainMatchSegments(olds, news, hashes, &expectedUsed);
+        const QList<SegmentMatch> actual = matchSegments(olds, news, hashes, &actualUsed);
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(actual.at(i).oldIndex, expected.at(i).oldIndex);
+            QCOMPARE(actual.at(i).change, expected.at(i).change);
+        }
+        QCOMPARE(actualUsed, expectedUsed);
+    }
+}
+
+MARLOVEX_TEST_MAIN(TestTmEquivalence)
+
+#include "tst_tmequivalence.moc"
