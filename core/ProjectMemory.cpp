@@ -187,12 +187,10 @@ std::shared_ptr<TmCandidateIndex> Project::globalTmIndex(const QString& targetLa
 
     globalTmCache.remove(targetLanguage);
     auto index = std::make_shared<TmCandidateIndex>();
-    TmCandidateIndex::Feeder feeder(index.get());
     const bool read = globalTm->readEntries(sourceLanguage, targetLanguage,
-                                            [&feeder](const QString& source, const QString& target) {
-                                                feeder.add(source, target);
+                                            [&index](const QString& source, const QString& target) {
+                                                index->append(source, target);
                                             });
-    feeder.finish();
     // A failed read is tried again at the next request rather than kept.
     if (read && dataVersion >= 0)
         globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});
