@@ -1,5 +1,7 @@
 #include "Similarity.h"
 
+#include "EditDistance.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -14,50 +16,11 @@ constexpr int kCharModeMaxLength = 800;
 constexpr int kCharModeMaxTokens = 2;
 constexpr double kMaxInexactScore = 0.99;
 
-// Levenshtein distance over two sequences of integers. Scratch rows are kept between calls so
-// that scoring one text against thousands of memory entries does not allocate each time.
+// The plain Levenshtein distance: with the bound at the longer length nothing is cut off.
 template<typename T>
 int editDistance(const T* a, int lengthA, const T* b, int lengthB)
 {
-    // The common prefix and suffix never change the distance; stripping them makes near-identical
-    // long texts cheap.
-    while (lengthA > 0 && lengthB > 0 && *a == *b) {
-        ++a;
-        ++b;
-        --lengthA;
-        --lengthB;
-    }
-    while (lengthA > 0 && lengthB > 0 && a[lengthA - 1] == b[lengthB - 1]) {
-        --lengthA;
-        --lengthB;
-    }
-    if (lengthA == 0)
-        return lengthB;
-    if (lengthB == 0)
-        return lengthA;
-    if (lengthB > lengthA) {
-        std::swap(a, b);
-        std::swap(lengthA, lengthB);
-    }
-
-    thread_local std::vector<int> previous;
-    thread_local std::vector<int> current;
-    previous.resize(size_t(lengthB) + 1);
-    current.resize(size_t(lengthB) + 1);
-    for (int j = 0; j <= lengthB; ++j)
-        previous[size_t(j)] = j;
-    for (int i = 1; i <= lengthA; ++i) {
-        current[0] = i;
-        const T element = a[i - 1];
-        for (int j = 1; j <= lengthB; ++j) {
-            const int substitution = previous[size_t(j) - 1] + (element == b[j - 1] ? 0 : 1);
-            const int insertion = current[size_t(j) - 1] + 1;
-            const int deletion = previous[size_t(j)] + 1;
-            current[size_t(j)] = std::min({substitution, insertion, deletion});
-        }
-        std::swap(previous, current);
-    }
-    return previous[size_t(lengthB)];
+    return boundedEditDistance(a, lengthA, b, lengthB, std::max(lengthA, lengthB));
 }
 
 int characterDistance(const QString& a, const QString& b)
