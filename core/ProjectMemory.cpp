@@ -187,10 +187,14 @@ std::shared_ptr<TmCandidateIndex> Project::globalTmIndex(const QString& targetLa
 
     globalTmCache.remove(targetLanguage);
     auto index = std::make_shared<TmCandidateIndex>();
+    // Preparing a million entries takes longer than reading them: a helper thread prepares each
+    // batch while the next one is read, and is joined before the index is used.
+    TmCandidateIndex::Feeder feeder(index.get());
     const bool read = globalTm->readEntries(sourceLanguage, targetLanguage,
-                                            [&index](const QString& source, const QString& target) {
-                                                index->append(source, target);
+                                            [&feeder](const QString& source, const QString& target) {
+                                                feeder.add(source, target);
                                             });
+    feeder.finish();
     // A failed read is tried again at the next request rather than kept.
     if (read && dataVersion >= 0)
         globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});

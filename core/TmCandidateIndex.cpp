@@ -145,6 +145,73 @@ int TmCandidateIndex::append(const QString& source, const QString& target)
     return number;
 }
 
+namespace {
+constexpr size_t kFeederBatch = 4096;
+} // namespace
+
+TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)
+    : index(index)
+    , worker([this] { run(); })
+{
+    filling.reserve(kFeederBatch);
+}
+
+TmCandidateIndex::Feeder::~Feeder()
+{
+    finish();
+}
+
+void TmCandidateIndex::Feeder::add(const QString& source, const QString& target)
+{
+    filling.emplace_back(source, target);
+    if (filling.size() < kFeederBatch)
+        return;
+    hand(std::move(filling));
+    filling = Batch();
+    filling.reserve(kFeederBatch);
+}
+
+void TmCandidateIndex::Feeder::hand(Batch batch)
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        queue.push_back(std::move(batch));
+    }
+    ready.notify_one();
+}
+
+void TmCandidateIndex::Feeder::finish()
+{
+    if (!worker.joinable())
+        return;
+    if (!filling.empty())
+        hand(std::move(filling));
+    filling = Batch();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    ready.notify_one();
+    worker.join();
+}
+
+void TmCandidateIndex::Feeder::run()
+{
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ready.wait(guard, [this] { return done || !queue.empty(); });
+            if (queue.empty())
+                return;
+            batch = std::move(queue.front());
+            queue.pop_front();
+        }
+        for (const auto& [source, target] : batch)
+            index->append(source, target);
+    }
+}
+
 int TmCandidateIndex::find(const QString& source) const
 {
     const auto it =

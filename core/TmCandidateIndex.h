@@ -4,8 +4,12 @@
 
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +30,33 @@ public:
         int lowerLength = 0;
         int tokenCount = 0;
         qsizetype tokenBegin = 0;
+    };
+
+    // Appends entries on a second thread while the caller is still reading them, in the order
+    // given; the index is complete, and only then usable, once finish() has returned.
+    class Feeder
+    {
+    public:
+        explicit Feeder(TmCandidateIndex* index);
+        ~Feeder();
+        Feeder(const Feeder&) = delete;
+        Feeder& operator=(const Feeder&) = delete;
+
+        void add(const QString& source, const QString& target);
+        void finish();
+
+    private:
+        using Batch = std::vector<std::pair<QString, QString>>;
+        void hand(Batch batch);
+        void run();
+
+        TmCandidateIndex* index;
+        Batch filling;
+        std::deque<Batch> queue;
+        std::mutex lock;
+        std::condition_variable ready;
+        bool done = false;
+        std::thread worker;
     };
 
     TmCandidateIndex() = default;
