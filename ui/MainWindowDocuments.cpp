@@ -60,7 +60,7 @@ void MainWindow::refreshTree(qint64 documentId, const QString& target)
     const QList<Marlovex::DocumentInfo> documents = project->documents();
     for (const Marlovex::DocumentInfo& document : documents) {
         auto* item = new QTreeWidgetItem(tree);
-        item->setText(0, tr("%1  (v%2)").arg(document.name).arg(document.latestVersionNumber));
+        item->setText(0, tr("%1  (v%2)").arg(document.name, QString::number(document.latestVersionNumber)));
         item->setData(0, kDocumentRole, document.id);
         item->setData(0, kTargetRole, QString());
         if (document.id == wantedDocument && wantedTarget.isEmpty())
