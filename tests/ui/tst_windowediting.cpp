@@ -169,7 +169,8 @@ void TestWindowEditing::addDocumentsReportsFailures()
     QVERIFY(window->openProject(path));
     const QString first = writeText(QStringLiteral("first.txt"), "One\n");
     const QString bad = writeText(QStringLiteral("bad.txt"), "\n   \n\n");
-    const QString third = writeText(QStringLiteral("third.txt"), "Three\n");
+    // A placeholder inside a name must stay literal in the tree.
+    const QString third = writeText(QStringLiteral("third%2.txt"), "Three\n");
 
     DialogDriver driver;
     driver.push([&](QWidget* w) {
@@ -186,7 +187,7 @@ void TestWindowEditing::addDocumentsReportsFailures()
     QVERIFY2(driver.texts.first().startsWith(QStringLiteral("bad.txt: ")), qPrintable(driver.texts.first()));
     QCOMPARE(project()->documents().size(), 2);
     QTRY_VERIFY(tree()->currentItem());
-    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("third.txt  (v1)"));
+    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("third%2.txt  (v1)"));
 }
 
 void TestWindowEditing::addTargetRefusesSourceLanguage()
