@@ -854,7 +854,7 @@ Der globale Übersetzungsspeicher ist für diese Sitzung deaktiviert.</translati
     </message>
     <message>
         <source>%1 segments filled from the translation memory (as drafts).</source>
-        <translation>%1 Segmente aus dem Übersetzungsspeicher gefüllt (als Entwurf).</translation>
+        <translation>%1 Segmente aus dem Übersetzungsspeicher gefüllt (als Entwürfe).</translation>
     </message>
     <message>
         <source>Pre-translate</source>
@@ -970,7 +970,7 @@ Der globale Übersetzungsspeicher ist für diese Sitzung deaktiviert.</translati
     </message>
     <message>
         <source>Copy the source text into the target field</source>
-        <translation>Den Quelltext in das Zielfeld kopieren</translation>
+        <translation>Den Ausgangstext in das Zielfeld kopieren</translation>
     </message>
     <message>
         <source>History...</source>
@@ -1127,7 +1127,7 @@ Ziel: %2</translation>
     </message>
     <message>
         <source>Add this project&apos;s memory to the global memory</source>
-        <translation>Projektspeicher in den globalen Übersetzungsspeicher übernehmen</translation>
+        <translation>Projekt-Übersetzungsspeicher in den globalen übernehmen</translation>
     </message>
     <message>
         <source>Show contents / delete entries...</source>
@@ -1135,7 +1135,7 @@ Ziel: %2</translation>
     </message>
     <message>
         <source>The global memory is a single file shared by all your projects. Put it on a network drive to share it within a team. Entries are &lt;b&gt;only added manually&lt;/b&gt;: select confirmed segments in the table, right-click and choose &quot;Add selected to global translation memory&quot;. Suggestions from it are marked &quot;[global]&quot; in the editor; the project&apos;s own memory wins when both know the same sentence.</source>
-        <translation>Der globale Übersetzungsspeicher ist eine einzige Datei, die alle Ihre Projekte gemeinsam nutzen. Legen Sie sie auf ein Netzlaufwerk, um sie im Team zu teilen. Einträge werden &lt;b&gt;nur manuell hinzugefügt&lt;/b&gt;: Wählen Sie bestätigte Segmente in der Tabelle aus, klicken Sie mit der rechten Maustaste und wählen Sie „Auswahl zum globalen Übersetzungsspeicher hinzufügen“. Vorschläge daraus sind im Editor mit „[global]“ gekennzeichnet; kennen beide denselben Satz, hat der Übersetzungsspeicher des Projekts Vorrang.</translation>
+        <translation>Der globale Übersetzungsspeicher ist eine einzige Datei, die alle Ihre Projekte gemeinsam nutzen. Legen Sie sie auf ein Netzlaufwerk, um sie im Team zu teilen. Einträge werden &lt;b&gt;nur manuell hinzugefügt&lt;/b&gt;: Wählen Sie bestätigte Segmente in der Tabelle aus, klicken Sie mit der rechten Maustaste und wählen Sie „Auswahl zum globalen Übersetzungsspeicher hinzufügen“. Vorschläge daraus sind im Editor mit „[global]“ gekennzeichnet; kennen beide denselben Satz, hat der Projekt-Übersetzungsspeicher Vorrang.</translation>
     </message>
     <message>
         <source>The global memory is currently not active.</source>
