@@ -82,7 +82,8 @@ void MainWindow::about()
                              "change history for documents and translations, several target languages per "
                              "document. No cloud services - everything stays on your machine."));
     dialog.setCopyright(versionString);
-    dialog.setExtraText(tr("Marlovex is free software under the terms of its licence."));
+    // The About dialog speaks German in both interface languages; its licence note matches.
+    dialog.setExtraText(QStringLiteral("Marlovex ist freie Software unter den Bedingungen seiner Lizenz."));
     dialog.setApplicationIcon(windowIcon().pixmap(150, 150));
     dialog.setUpdateUrl(QUrl(QString::fromLatin1(kManifestUrl)));
     dialog.exec();
