@@ -189,7 +189,7 @@ void TestGlossaryDialog::importOfAnUnreadableFile()
     driver.push([path, &startFolder](QWidget* w) {
         auto* files = qobject_cast<QFileDialog*>(w);
         startFolder = files->directory().absolutePath();
-        files->selectFile(path);
+        TestSupport::typeFileName(files, path);
         QMetaObject::invokeMethod(files, "accept");
         QFile::remove(path);
     });

@@ -85,7 +85,7 @@ TestSupport::DialogDriver::Handler chooseFileLater(const QString& path)
     return [path](QWidget* w) {
         auto* files = qobject_cast<QFileDialog*>(w);
         files->findChild<QLineEdit*>("fileNameEdit")->setText(path);
-        files->selectFile(path);
+        TestSupport::typeFileName(files, path);
         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
     };
 }

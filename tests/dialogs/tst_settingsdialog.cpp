@@ -336,7 +336,7 @@ void TestSettingsDialog::browseOnlyFillsTheField()
         filters = files->nameFilters();
         startName = QDir(files->directory()).filePath(files->findChild<QLineEdit*>("fileNameEdit")->text());
         files->findChild<QLineEdit*>("fileNameEdit")->setText(existing);
-        files->selectFile(existing);
+        TestSupport::typeFileName(files, existing);
         // Queued, so that an overwrite question would still reach the driver below.
         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
     });

@@ -114,6 +114,15 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
+void typeFileName(QFileDialog* dialog, const QString& path)
+{
+    // The name field is what accept() reads; the selection alone can lose a race with the
+    // dialog's folder scan on a busy machine.
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(path);
+    dialog->selectFile(path);
+}
+
 bool pressButton(QWidget* dialog, QMessageBox::StandardButton button)
 {
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
@@ -180,10 +189,7 @@ void DialogDriver::pushFileDialog(const QString& path)
             dialog->reject();
             return;
         }
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (edit)
-            edit->setText(path);
-        dialog->selectFile(path);
+        typeFileName(dialog, path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace TestSupport {
@@ -69,6 +70,9 @@ private:
     int running = 0;
     QPointer<QWidget> lastHandled;
 };
+
+// Puts the path into a file dialog's name field and selection, as typing it would.
+void typeFileName(QFileDialog* dialog, const QString& path);
 
 // Presses the standard button of a message box or of the first QDialogButtonBox below the dialog.
 bool pressButton(QWidget* dialog, QMessageBox::StandardButton button);

@@ -48,7 +48,7 @@ DialogDriver::Handler answerFileDialog(const QString& path, QString* proposedNam
             return;
         }
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-        dialog->selectFile(path);
+        TestSupport::typeFileName(dialog, path);
         QMetaObject::invokeMethod(dialog, "accept");
     };
 }
@@ -333,7 +333,7 @@ void ImagePanelTest::saveFailureIsReported()
         if (!dialog)
             return;
         // The widget dialog refuses a folder that does not exist; hand the name over directly.
-        dialog->selectFile(blocked);
+        TestSupport::typeFileName(dialog, blocked);
         QMetaObject::invokeMethod(dialog, "done", Q_ARG(int, QDialog::Accepted));
     });
     driver.pushMessageBox();
