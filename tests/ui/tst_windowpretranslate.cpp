@@ -151,8 +151,11 @@ void TestWindowPreTranslate::cancelStoresNothingFromEngine()
     QPushButton* cancel = progress->findChild<QPushButton*>();
     QVERIFY(cancel);
     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    const QByteArray pid = TestSupport::readFile(pidFile).trimmed();
     cancel->click();
     QVERIFY(driver.waitDone(20000));
+    // The program itself was stopped, not just forgotten.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid))), 5000);
     QCOMPARE(driver.titles, QStringList{QStringLiteral("Offline engine")});
     QCOMPARE(driver.texts, QStringList{QStringLiteral("Cancelled.")});
     QCOMPARE(rows().at(0).status, Status::Untranslated);
