@@ -4,6 +4,7 @@
 #include "SettingsDialog.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
+#include "WindowFixtures.h"
 #include "infodialog.h"
 #include "infoupdatechecker.h"
 
@@ -66,10 +67,7 @@ private:
 private slots:
     void init()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
-        settings.setValue(QStringLiteral("globalTm/enabled"), false);
+        TestSupport::resetWindowSettings();
         window = std::make_unique<MainWindow>();
         window->show();
     }

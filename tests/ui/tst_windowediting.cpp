@@ -3,6 +3,7 @@
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 #include "TestSupport.h"
+#include "WindowFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,22 +26,9 @@
 
 using Marlovex::Status;
 using TestSupport::DialogDriver;
+using TestSupport::chooseLanguage;
 
 namespace {
-
-DialogDriver::Handler chooseLanguage(const QString& code)
-{
-    return [code](QWidget* w) {
-        auto* dialog = qobject_cast<LanguageDialog*>(w);
-        if (!dialog) {
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            return;
-        }
-        dialog->populate(code);
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    };
-}
 
 // Records the files that the window asks the desktop to open.
 class OpenRecorder : public QObject
@@ -134,10 +122,7 @@ private:
 private slots:
     void init()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
-        settings.setValue(QStringLiteral("globalTm/enabled"), false);
+        TestSupport::resetWindowSettings();
         window = std::make_unique<MainWindow>();
         window->show();
     }
