@@ -1,8 +1,10 @@
 #include "WindowFixtures.h"
 
 #include "LanguageDialog.h"
+#include "Project.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 
@@ -28,6 +30,28 @@ void resetWindowSettings()
     settings.clear();
     settings.setValue(QStringLiteral("update/checkAtStartup"), false);
     settings.setValue(QStringLiteral("globalTm/enabled"), false);
+}
+
+std::unique_ptr<MainWindow> shownMainWindow()
+{
+    resetWindowSettings();
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    return window;
+}
+
+QString createTextProject(const QString& name, const QByteArray& text, QString* error)
+{
+    const QString path = tempProjectPath(name);
+    auto created = Marlovex::Project::create(path, name, QStringLiteral("en"), error);
+    if (!created)
+        return QString();
+    const QString document = QFileInfo(path).absolutePath() + QStringLiteral("/doc.txt");
+    writeFile(document, text);
+    if (created->addDocument(document, error) < 0)
+        return QString();
+    created->addTarget(created->documents().first().id, QStringLiteral("de"));
+    return path;
 }
 
 } // namespace TestSupport

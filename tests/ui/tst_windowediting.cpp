@@ -71,14 +71,10 @@ private:
     // A project with one plain-text document and the target language de selected.
     void openDocument(const QByteArray& text)
     {
-        const QString path = TestSupport::tempProjectPath(QStringLiteral("work"));
-        folder = QFileInfo(path).absolutePath();
         QString error;
-        auto created = Marlovex::Project::create(path, QStringLiteral("work"), QStringLiteral("en"), &error);
-        QVERIFY2(created, qPrintable(error));
-        QVERIFY(created->addDocument(writeText(QStringLiteral("doc.txt"), text), &error) >= 0);
-        created->addTarget(created->documents().first().id, QStringLiteral("de"));
-        created.reset();
+        const QString path = TestSupport::createTextProject(QStringLiteral("work"), text, &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        folder = QFileInfo(path).absolutePath();
         QVERIFY(window->openProject(path));
         selectTarget(QStringLiteral("de"));
     }
@@ -122,9 +118,7 @@ private:
 private slots:
     void init()
     {
-        TestSupport::resetWindowSettings();
-        window = std::make_unique<MainWindow>();
-        window->show();
+        window = TestSupport::shownMainWindow();
     }
     void cleanup() { window.reset(); }
 
