@@ -1,6 +1,7 @@
 #include "GlobalTmBrowserDialog.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
+#include "WindowFixtures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+
+using TestSupport::child;
 
 namespace {
 
@@ -37,15 +40,6 @@ void setUpdatedAt(Marlovex::TranslationMemory& tm, const QString& source, const 
     query.addBindValue(utc);
     query.addBindValue(source);
     QVERIFY(query.exec());
-}
-
-template <typename T>
-T* child(QWidget* dialog, const char* name)
-{
-    T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qWarning("missing child %s", name);
-    return widget;
 }
 
 QStringList column(QTableWidget* table, int col)

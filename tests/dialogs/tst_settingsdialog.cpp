@@ -4,6 +4,7 @@
 #include "SettingsDialog.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
+#include "WindowFixtures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QtTest>
+
+using TestSupport::child;
 
 namespace {
 
@@ -45,15 +48,6 @@ std::unique_ptr<Marlovex::Project> newProject(const QList<QStringList>& targetsP
             project->addTarget(id, target);
     }
     return project;
-}
-
-template <typename T>
-T* child(QWidget* dialog, const char* name)
-{
-    T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qWarning("missing child %s", name);
-    return widget;
 }
 
 QString info(QWidget* dialog)

@@ -1,89 +1,21 @@
 #include "Project.h"
 
+#include "SideConnection.h"
 #include "TestSupport.h"
+#include "WarningLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtTest>
 
 using Marlovex::Project;
+using TestSupport::WarningLog;
+using TestSupport::SideConnection;
 
 namespace {
-
-// Collects warnings while it lives; other messages pass to the previous handler.
-class WarningLog
-{
-public:
-    WarningLog()
-    {
-        current = this;
-        previous = qInstallMessageHandler(handle);
-    }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && current)
-            current->lines << text;
-        else if (previous)
-            previous(type, context, text);
-    }
-
-    static inline WarningLog* current = nullptr;
-    static inline QtMessageHandler previous = nullptr;
-};
-
-// A second, raw connection on a project file, as another program would have it.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString& path)
-        : name(QStringLiteral("raw_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~RawConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    QSqlDatabase db() const { return QSqlDatabase::database(name); }
-
-    bool exec(const QString& statement)
-    {
-        QSqlQuery query(db());
-        return query.exec(statement);
-    }
-
-    QStringList column(const QString& statement) const
-    {
-        QStringList values;
-        QSqlQuery query(db());
-        query.exec(statement);
-        while (query.next())
-            values << query.value(0).toString();
-        return values;
-    }
-
-    const QString name;
-};
 
 int count(const Project& project, const QString& table)
 {
@@ -131,7 +63,7 @@ void TestProjectDatabase::createAndOpenRoundTrip()
     QCOMPARE(project->sourceLanguage, QStringLiteral("en"));
     QCOMPARE(project->scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
 
-    RawConnection raw(path);
+    SideConnection raw(path);
     QCOMPARE(raw.column(QStringLiteral("SELECT key || '=' || value FROM meta ORDER BY key")),
              QStringList({"name=Manual", "schema=1", "source_lang=en"}));
     QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
@@ -172,11 +104,11 @@ void TestProjectDatabase::createAndOpenRoundTrip()
     QCOMPARE(raw.column(QStringLiteral("SELECT group_concat(name) FROM pragma_table_info('image_translations') "
                                        "WHERE pk>0")),
              QStringList({"doc_id,lang,orig_hash"}));
-    QVERIFY(raw.exec(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
-    QVERIFY(!raw.exec(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','c')")));
-    QVERIFY(raw.exec(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+    QVERIFY(raw.run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
+    QVERIFY(!raw.run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','c')")));
+    QVERIFY(raw.run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
                                     "VALUES('en','de','a','b','t')")));
-    QVERIFY(!raw.exec(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+    QVERIFY(!raw.run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
                                      "VALUES('en','de','a','c','t')")));
 }
 
@@ -213,9 +145,9 @@ void TestProjectDatabase::openRefusals()
     if (!rawBytes.isEmpty())
         QVERIFY(TestSupport::writeFile(path, rawBytes));
     if (!setup.isEmpty()) {
-        RawConnection raw(path);
+        SideConnection raw(path);
         for (const QString& statement : setup)
-            QVERIFY(raw.exec(statement));
+            QVERIFY(raw.run(statement));
     }
     const QByteArray before = missing ? QByteArray() : TestSupport::readFile(path);
     const QStringList connections = QSqlDatabase::connectionNames();
@@ -299,7 +231,7 @@ void TestProjectDatabase::failedCommitIsRolledBack()
     const QString insert = QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de',?,'x')");
 
     {
-        RawConnection reader(path);
+        SideConnection reader(path);
         QVERIFY(reader.db().transaction());
         QSqlQuery read(reader.db());
         QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM glossary")) && read.next());
@@ -319,7 +251,7 @@ void TestProjectDatabase::failedCommitIsRolledBack()
     QVERIFY(project->beginBatch());
     QVERIFY(project->run(insert, {QStringLiteral("third")}));
     QVERIFY(project->endBatch());
-    RawConnection after(path);
+    SideConnection after(path);
     QCOMPARE(after.column(QStringLiteral("SELECT term FROM glossary")), QStringList({"third"}));
 }
 

@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "SideConnection.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -8,35 +9,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <QUuid>
 
 using namespace Marlovex;
-
-namespace {
-
-// A second connection to the project file, used to make the store's own statements fail.
-class SideConnection
-{
-public:
-    explicit SideConnection(const QString& path)
-        : name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~SideConnection() { QSqlDatabase::removeDatabase(name); }
-
-    bool run(const QString& statement)
-    {
-        QSqlQuery query(QSqlDatabase::database(name));
-        return query.exec(statement);
-    }
-
-    const QString name;
-};
-
-} // namespace
+using TestSupport::SideConnection;
 
 class TestProjectDocuments : public QObject
 {

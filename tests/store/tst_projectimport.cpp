@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "SideConnection.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -8,9 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-#include <QUuid>
 
 using namespace Marlovex;
+using TestSupport::SideConnection;
 
 namespace {
 
@@ -22,31 +23,6 @@ QString writeText(const QString& name, const QByteArray& bytes)
     TestSupport::writeFile(path, bytes);
     return path;
 }
-
-// A second connection to the project file, for what the program itself never does.
-class SideConnection
-{
-public:
-    explicit SideConnection(const QString& path)
-        : name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~SideConnection() { QSqlDatabase::removeDatabase(name); }
-
-    bool run(const QString& statement)
-    {
-        QSqlQuery query(QSqlDatabase::database(name));
-        const bool ok = query.exec(statement);
-        if (!ok)
-            qWarning() << query.lastError().text();
-        return ok;
-    }
-
-    const QString name;
-};
 
 // Row counts of every table an import writes, to show that a refused import wrote nothing.
 QString tableCounts(const Project& project)
@@ -405,8 +381,7 @@ void TestProjectImport::failureMidwayRollsBack()
     const QString before = tableCounts(*project);
 
     SideConnection side(project->path);
-    QVERIFY(side.run(QStringLiteral("CREATE TRIGGER refuse ") + trigger +
-                     QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused by test'); END")));
+    QVERIFY2(side.refuse(trigger), qPrintable(side.lastError));
 
     const QString path = writeText(QStringLiteral("doc-next.txt"), newDocument ? v1 : v2);
     const qint64 result = newDocument ? project->addDocument(path, &error)
@@ -417,7 +392,7 @@ void TestProjectImport::failureMidwayRollsBack()
     QCOMPARE(project->documents().size(), 1);
 
     // Nothing is left open or used up: the same import goes through once the trigger is gone.
-    QVERIFY(side.run(QStringLiteral("DROP TRIGGER refuse")));
+    QVERIFY2(side.run(QStringLiteral("DROP TRIGGER refuse")), qPrintable(side.lastError));
     QVERIFY(project->addVersion(document, writeText(QStringLiteral("doc-v2.txt"), v2), QString(), &error) > 0);
     QCOMPARE(project->versions(document).first().number, 2);
 }

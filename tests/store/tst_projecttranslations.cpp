@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "SideConnection.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -7,36 +8,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-#include <QUuid>
 
 using namespace Marlovex;
-
-namespace {
-
-// A second connection to the project file, used to make the store's own statements fail.
-class SideConnection
-{
-public:
-    explicit SideConnection(const QString& path)
-        : name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~SideConnection() { QSqlDatabase::removeDatabase(name); }
-
-    bool refuse(const QString& when)
-    {
-        QSqlQuery query(QSqlDatabase::database(name));
-        return query.exec(QStringLiteral("CREATE TRIGGER refuse ") + when +
-                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
-    }
-
-    const QString name;
-};
-
-} // namespace
+using TestSupport::SideConnection;
 
 class TestProjectTranslations : public QObject
 {

@@ -1,6 +1,8 @@
 #include "TranslationMemory.h"
 
+#include "SideConnection.h"
 #include "TestSupport.h"
+#include "WarningLog.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -8,79 +10,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <QUuid>
 #include <QtTest>
 
 #include <thread>
 
 using Marlovex::TmRecord;
 using Marlovex::TranslationMemory;
+using TestSupport::WarningLog;
+using TestSupport::SideConnection;
 
 namespace {
-
-class WarningLog
-{
-public:
-    WarningLog()
-    {
-        current = this;
-        previous = qInstallMessageHandler(handle);
-    }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && current)
-            current->lines << text;
-        else if (previous)
-            previous(type, context, text);
-    }
-
-    static inline WarningLog* current = nullptr;
-    static inline QtMessageHandler previous = nullptr;
-};
-
-// Another connection on the memory file, as a second running instance would have it.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString& path)
-        : name(QStringLiteral("raw_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~RawConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    QSqlDatabase db() const { return QSqlDatabase::database(name); }
-
-    QStringList column(const QString& statement) const
-    {
-        QStringList values;
-        QSqlQuery query(db());
-        query.exec(statement);
-        while (query.next())
-            values << query.value(0).toString();
-        return values;
-    }
-
-    const QString name;
-};
 
 QString memoryPath()
 {
@@ -139,7 +78,7 @@ void TestTranslationMemory::openCreatesFolderAndTable()
     memory = TranslationMemory::open(path, &error);
     QVERIFY2(memory, qPrintable(error));
     QCOMPARE(memory->totalCount(), 1);
-    RawConnection raw(path);
+    SideConnection raw(path);
     QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")),
              QStringList({"sqlite_sequence", "tm"}));
     QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL")),
@@ -247,7 +186,7 @@ void TestTranslationMemory::recordsOrderAndLimit()
     QVERIFY(memory->upsert("en", "fr", "same second", "x"));
     QVERIFY(memory->upsert("de", "en", "later id", "y"));
     {
-        RawConnection raw(path);
+        SideConnection raw(path);
         QSqlQuery query(raw.db());
         QVERIFY(query.exec(QStringLiteral("UPDATE tm SET updated_at='2020-01-01T10:00:00Z' WHERE source<>'new'")));
         QVERIFY(query.exec(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
@@ -281,7 +220,7 @@ void TestTranslationMemory::languagePairsAndCounts()
     QCOMPARE(memory->totalCount(), 4);
 
     {
-        RawConnection raw(path);
+        SideConnection raw(path);
         QSqlQuery query(raw.db());
         QVERIFY(query.exec(QStringLiteral("DROP TABLE tm")));
     }
@@ -325,7 +264,7 @@ void TestTranslationMemory::failedCommitWritesNothing()
     const qint64 kept = memory->records({}, {}, {}, 1).value(0).id;
 
     {
-        RawConnection reader(path);
+        SideConnection reader(path);
         QVERIFY(reader.db().transaction());
         QSqlQuery read(reader.db());
         QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM tm")) && read.next());

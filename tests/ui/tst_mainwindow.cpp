@@ -4,6 +4,7 @@
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 #include "TestSupport.h"
+#include "WindowFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,27 +22,13 @@
 #include <QtTest>
 
 using TestSupport::DialogDriver;
+using TestSupport::chooseLanguage;
 
 namespace {
 
 QAction* action(MainWindow* window, const char* name)
 {
     return window->findChild<QAction*>(QString::fromLatin1(name));
-}
-
-// Picks a code in the language dialog and accepts it.
-DialogDriver::Handler chooseLanguage(const QString& code)
-{
-    return [code](QWidget* w) {
-        auto* dialog = qobject_cast<LanguageDialog*>(w);
-        if (!dialog) {
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            return;
-        }
-        dialog->populate(code);
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    };
 }
 
 QString placeholder(MainWindow* window)
@@ -58,10 +45,7 @@ class TestMainWindow : public QObject
 private slots:
     void init()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
-        settings.setValue(QStringLiteral("globalTm/enabled"), false);
+        TestSupport::resetWindowSettings();
     }
 
     void startupLanguage_data();

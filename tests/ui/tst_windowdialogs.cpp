@@ -4,6 +4,7 @@
 #include "SettingsDialog.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
+#include "WindowFixtures.h"
 #include "infodialog.h"
 #include "infoupdatechecker.h"
 
@@ -37,15 +38,9 @@ private:
 
     void openDocument()
     {
-        const QString path = TestSupport::tempProjectPath(QStringLiteral("dialogs"));
         QString error;
-        auto created = Marlovex::Project::create(path, QStringLiteral("dialogs"), QStringLiteral("en"), &error);
-        QVERIFY2(created, qPrintable(error));
-        const QString doc = QFileInfo(path).absolutePath() + "/doc.txt";
-        TestSupport::writeFile(doc, "Open the file\n");
-        QVERIFY(created->addDocument(doc, &error) >= 0);
-        created->addTarget(created->documents().first().id, QStringLiteral("de"));
-        created.reset();
+        const QString path = TestSupport::createTextProject(QStringLiteral("dialogs"), "Open the file\n", &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
         QVERIFY(window->openProject(path));
         auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("documentTree"));
         tree->setCurrentItem(tree->topLevelItem(0)->child(0));
@@ -66,12 +61,7 @@ private:
 private slots:
     void init()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
-        settings.setValue(QStringLiteral("globalTm/enabled"), false);
-        window = std::make_unique<MainWindow>();
-        window->show();
+        window = TestSupport::shownMainWindow();
     }
     void cleanup() { window.reset(); }
 

@@ -3,6 +3,7 @@
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 #include "TestSupport.h"
+#include "WindowFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,22 +26,9 @@
 
 using Marlovex::Status;
 using TestSupport::DialogDriver;
+using TestSupport::chooseLanguage;
 
 namespace {
-
-DialogDriver::Handler chooseLanguage(const QString& code)
-{
-    return [code](QWidget* w) {
-        auto* dialog = qobject_cast<LanguageDialog*>(w);
-        if (!dialog) {
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            return;
-        }
-        dialog->populate(code);
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    };
-}
 
 // Records the files that the window asks the desktop to open.
 class OpenRecorder : public QObject
@@ -83,14 +71,10 @@ private:
     // A project with one plain-text document and the target language de selected.
     void openDocument(const QByteArray& text)
     {
-        const QString path = TestSupport::tempProjectPath(QStringLiteral("work"));
-        folder = QFileInfo(path).absolutePath();
         QString error;
-        auto created = Marlovex::Project::create(path, QStringLiteral("work"), QStringLiteral("en"), &error);
-        QVERIFY2(created, qPrintable(error));
-        QVERIFY(created->addDocument(writeText(QStringLiteral("doc.txt"), text), &error) >= 0);
-        created->addTarget(created->documents().first().id, QStringLiteral("de"));
-        created.reset();
+        const QString path = TestSupport::createTextProject(QStringLiteral("work"), text, &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        folder = QFileInfo(path).absolutePath();
         QVERIFY(window->openProject(path));
         selectTarget(QStringLiteral("de"));
     }
@@ -134,12 +118,7 @@ private:
 private slots:
     void init()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
-        settings.setValue(QStringLiteral("globalTm/enabled"), false);
-        window = std::make_unique<MainWindow>();
-        window->show();
+        window = TestSupport::shownMainWindow();
     }
     void cleanup() { window.reset(); }
 

@@ -1,0 +1,57 @@
+#include "WindowFixtures.h"
+
+#include "LanguageDialog.h"
+#include "Project.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+
+namespace TestSupport {
+
+DialogDriver::Handler chooseLanguage(const QString& code)
+{
+    return [code](QWidget* w) {
+        auto* dialog = qobject_cast<LanguageDialog*>(w);
+        if (!dialog) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            return;
+        }
+        dialog->populate(code);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
+void resetWindowSettings()
+{
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("update/checkAtStartup"), false);
+    settings.setValue(QStringLiteral("globalTm/enabled"), false);
+}
+
+std::unique_ptr<MainWindow> shownMainWindow()
+{
+    resetWindowSettings();
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    return window;
+}
+
+QString createTextProject(const QString& name, const QByteArray& text, QString* error)
+{
+    const QString path = tempProjectPath(name);
+    auto created = Marlovex::Project::create(path, name, QStringLiteral("en"), error);
+    if (!created)
+        return QString();
+    const QString document = QFileInfo(path).absolutePath() + QStringLiteral("/doc.txt");
+    writeFile(document, text);
+    if (created->addDocument(document, error) < 0)
+        return QString();
+    created->addTarget(created->documents().first().id, QStringLiteral("de"));
+    return path;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "MainWindow.h"
+#include "TestSupport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace TestSupport {
+
+// A DialogDriver handler that picks `code` in the language dialog and accepts it; any other dialog
+// is rejected.
+DialogDriver::Handler chooseLanguage(const QString& code);
+
+// Clears the settings a main window reads, with the startup update check and the global memory off.
+void resetWindowSettings();
+
+// A shown main window on freshly reset settings.
+std::unique_ptr<MainWindow> shownMainWindow();
+
+// Creates a project file named `name` (source language en) in a fresh temporary folder with one
+// plain-text document "doc.txt" holding `text` and the target language de. Returns the project's path,
+// or an empty string with `error` set.
+QString createTextProject(const QString& name, const QByteArray& text, QString* error);
+
+// The named child of `parent`; warns when it is missing so that a renamed widget is easy to spot.
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!widget)
+        qWarning("missing child %s", name);
+    return widget;
+}
+
+} // namespace TestSupport
