@@ -146,6 +146,8 @@ private slots:
     void addDocumentsReportsFailures();
     void addTargetRefusesSourceLanguage();
     void typingAndMovingOnStoresDraft();
+    void pendingEditStoredBeforeLeaving_data();
+    void pendingEditStoredBeforeLeaving();
     void clearingTextDeletesTranslation();
     void confirmMovesToNextRow();
     void confirmEmptyTargetStoresNothing();
@@ -223,6 +225,43 @@ void TestWindowEditing::typingAndMovingOnStoresDraft()
     QCOMPARE(history.size(), 1);
     QCOMPARE(history.first().origin, QStringLiteral("manual"));
     QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("World"));
+}
+
+void TestWindowEditing::pendingEditStoredBeforeLeaving_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("close the window") << QStringLiteral("close");
+    QTest::newRow("select the document item") << QStringLiteral("document");
+    QTest::newRow("open another project") << QStringLiteral("project");
+}
+
+void TestWindowEditing::pendingEditStoredBeforeLeaving()
+{
+    QFETCH(QString, leave);
+    openDocument("Hello\nWorld\n");
+    const QString path = project()->path;
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    QVERIFY(editor()->dirty);
+
+    if (leave == QLatin1String("close")) {
+        QVERIFY(window->close());
+    } else if (leave == QLatin1String("document")) {
+        tree()->setCurrentItem(tree()->topLevelItem(0));
+    } else {
+        const QString other = TestSupport::tempProjectPath(QStringLiteral("other"));
+        QString error;
+        QVERIFY(Marlovex::Project::create(other, QStringLiteral("other"), QStringLiteral("en"), &error));
+        QVERIFY(window->openProject(other));
+    }
+    window.reset();
+
+    QString error;
+    auto reopened = Marlovex::Project::open(path, &error);
+    QVERIFY2(reopened, qPrintable(error));
+    const auto rows = reopened->segments(reopened->documents().first().id, QStringLiteral("de"));
+    QCOMPARE(rows.first().text, QStringLiteral("Hallo"));
+    QCOMPARE(rows.first().status, int(Status::Draft));
 }
 
 void TestWindowEditing::clearingTextDeletesTranslation()
