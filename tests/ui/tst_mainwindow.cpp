@@ -11,12 +11,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -66,6 +68,8 @@ private slots:
 
     void startupLanguage_data();
     void startupLanguage();
+    void startupTranslators_data();
+    void startupTranslators();
     void startupProject_data();
     void startupProject();
     void actionsWithoutProject_data();
@@ -100,6 +104,39 @@ void TestMainWindow::startupLanguage()
     QFETCH(QStringList, system);
     QFETCH(QString, expected);
     QCOMPARE(AppStartup::chooseLanguage(setting, system), expected);
+}
+
+void TestMainWindow::startupTranslators_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("application");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English needs none") << "en" << false << "&File";
+    QTest::newRow("German") << "de" << true << "&Datei";
+    QTest::newRow("no catalogue at all") << "xx" << false << "&File";
+}
+
+void TestMainWindow::startupTranslators()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, application);
+    QFETCH(QString, file);
+
+    // Qt's own catalogue may be missing on this machine; the application's is built in.
+    QTranslator probe;
+    const bool qtCatalogue = language != QLatin1String("en")
+                             && probe.load(QStringLiteral("qtbase_") + language,
+                                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const int before = int(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly).size());
+    const int installed = AppStartup::installTranslators(qApp, language);
+    const QList<QTranslator*> created = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(installed, int(application) + int(qtCatalogue));
+    QCOMPARE(int(created.size()) - before, installed);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "&File"), file);
+    for (QTranslator* translator : created) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 void TestMainWindow::startupProject_data()
