@@ -1,3 +1,4 @@
+#include "ImagePanel.h"
 #include "LanguageDialog.h"
 #include "MainWindow.h"
 #include "SegmentEditor.h"
@@ -18,7 +19,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -153,6 +156,10 @@ private slots:
     void confirmEmptyTargetStoresNothing();
     void statusCommands();
     void filters();
+    void actionsFollowSelection_data();
+    void actionsFollowSelection();
+    void imagesTabFollowsCounts();
+    void searchBurstFitsRowsOnce();
     void statistics();
     void filteredRowChangeLoadsClickedSegment();
     void confirmUnderFilterStoresOnce();
@@ -347,6 +354,72 @@ void TestWindowEditing::filters()
     QCOMPARE(table()->model()->rowCount(), 1);
     search->setText(QStringLiteral("   "));
     QCOMPARE(table()->model()->rowCount(), 3);
+}
+
+void TestWindowEditing::actionsFollowSelection_data()
+{
+    QTest::addColumn<bool>("targetItem");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QStringList>("disabled");
+    const QStringList documentActions{"actionAddDocument", "actionAddVersion", "actionHistory",
+                                      "actionRemoveDocument", "actionAddTarget", "actionExportAll"};
+    const QStringList targetActions{"actionRemoveTarget", "actionPreTranslate", "actionExport", "actionPreview",
+                                    "actionConfirmSelected", "actionDraftSelected", "actionReviewSelected",
+                                    "actionNotTranslatableSelected", "actionGlossary"};
+    // The global memory is off in these tests.
+    const QStringList memoryActions{"actionAddToGlobalTm", "actionGlobalTmContents"};
+    QTest::newRow("document item") << false << documentActions << targetActions + memoryActions;
+    QTest::newRow("target item") << true << documentActions + targetActions << memoryActions;
+}
+
+void TestWindowEditing::actionsFollowSelection()
+{
+    QFETCH(bool, targetItem);
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, disabled);
+    openDocument("Hello\n");
+    if (!targetItem)
+        tree()->setCurrentItem(tree()->topLevelItem(0));
+    for (const QString& name : enabled)
+        QVERIFY2(action(qPrintable(name))->isEnabled(), qPrintable(name));
+    for (const QString& name : disabled)
+        QVERIFY2(!action(qPrintable(name))->isEnabled(), qPrintable(name));
+}
+
+void TestWindowEditing::imagesTabFollowsCounts()
+{
+    openDocument("Hello\n");
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    auto* images = window->findChild<ImagePanel*>(QStringLiteral("images"));
+    emit images->countsChanged(4, 1);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Images (4, 1 replaced)"));
+    QVERIFY(tabs->isTabEnabled(1));
+    tabs->setCurrentIndex(1);
+    emit images->countsChanged(0, 0);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Images"));
+    QVERIFY(!tabs->isTabEnabled(1));
+    QCOMPARE(tabs->currentIndex(), 0);
+}
+
+void TestWindowEditing::searchBurstFitsRowsOnce()
+{
+    openDocument("Apple pie\nBanana\nCherry\n");
+    QTimer* fitTimer = nullptr;
+    for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isSingleShot() && timer->interval() == 120)
+            fitTimer = timer;
+    }
+    QVERIFY(fitTimer);
+    QTRY_VERIFY(!fitTimer->isActive());
+    QSignalSpy fits(fitTimer, &QTimer::timeout);
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEdit"));
+    QTest::keyClicks(search, QStringLiteral("an"));
+    statusFilter()->setCurrentIndex(1);
+    QCOMPARE(fits.count(), 0);
+    QTRY_COMPARE(fits.count(), 1);
+    QTest::qWait(250);
+    QCOMPARE(fits.count(), 1);
+    QCOMPARE(table()->model()->rowCount(), 1);
 }
 
 void TestWindowEditing::statistics()
