@@ -154,6 +154,8 @@ private slots:
     void clearingTextDeletesTranslation();
     void confirmMovesToNextRow();
     void confirmEmptyTargetStoresNothing();
+    void failedStoreKeepsTypedText_data();
+    void failedStoreKeepsTypedText();
     void statusCommands();
     void filters();
     void actionsFollowSelection_data();
@@ -306,6 +308,37 @@ void TestWindowEditing::confirmEmptyTargetStoresNothing()
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Nothing to confirm - the target is empty."));
     QCOMPARE(stored(0).status, int(Status::Untranslated));
     QCOMPARE(table()->currentIndex().row(), 0);
+}
+
+void TestWindowEditing::failedStoreKeepsTypedText_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirm") << true;
+    QTest::newRow("save as draft") << false;
+}
+
+void TestWindowEditing::failedStoreKeepsTypedText()
+{
+    QFETCH(bool, confirm);
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    // Another connection deletes the segments under the window, so the store is refused.
+    {
+        QString error;
+        auto other = Marlovex::Project::open(project()->path, &error);
+        QVERIFY2(other, qPrintable(error));
+        other->removeDocument(other->documents().first().id);
+    }
+    DialogDriver driver;
+    driver.pushMessageBox();
+    const char* button = confirm ? "confirmButton" : "draftButton";
+    QTimer::singleShot(0, editor()->findChild<QPushButton*>(QString::fromLatin1(button)), &QPushButton::click);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot save translation")});
+    QCOMPARE(table()->currentIndex().row(), 0);
+    QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
+    QVERIFY(editor()->dirty);
 }
 
 void TestWindowEditing::statusCommands()
