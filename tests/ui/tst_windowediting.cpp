@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -148,6 +149,7 @@ private slots:
 
     void addDocumentsReportsFailures();
     void addTargetRefusesSourceLanguage();
+    void documentHintAndReopen();
     void typingAndMovingOnStoresDraft();
     void pendingEditStoredBeforeLeaving_data();
     void pendingEditStoredBeforeLeaving();
@@ -219,6 +221,36 @@ void TestWindowEditing::addTargetRefusesSourceLanguage()
     QVERIFY(second.waitDone());
     QTRY_COMPARE(project()->targetLanguages(documentId()), (QStringList{"de", "fr"}));
     QCOMPARE(tree()->currentItem()->data(0, Qt::UserRole + 1).toString(), QStringLiteral("fr"));
+}
+
+void TestWindowEditing::documentHintAndReopen()
+{
+    const QString path = TestSupport::tempProjectPath(QStringLiteral("hint"));
+    folder = QFileInfo(path).absolutePath();
+    QString error;
+    QVERIFY(Marlovex::Project::create(path, QStringLiteral("hint"), QStringLiteral("en"), &error));
+    QVERIFY(window->openProject(path));
+    QVERIFY(project()->addDocument(writeText(QStringLiteral("R&D %2.txt"), "Hello\n"), &error) >= 0);
+    QVERIFY(window->openProject(path));
+    auto* placeholder = window->findChild<QLabel*>(QStringLiteral("placeholderLabel"));
+    auto* stack = window->findChild<QStackedWidget*>(QStringLiteral("centralStack"));
+    const QString heading = QStringLiteral("<b>R&amp;D %2.txt</b> (version 1)<br><br>");
+    QCOMPARE(placeholder->text(),
+             heading + QStringLiteral("Add a target language (Translation \u2192 Add target language...) to start "
+                                      "translating."));
+    QCOMPARE(stack->currentIndex(), 0);
+
+    project()->addTarget(documentId(), QStringLiteral("de"));
+    QVERIFY(window->openProject(path));
+    selectTarget(QStringLiteral("de"));
+    QCOMPARE(stack->currentIndex(), 1);
+    // Opening the open project again starts from its first document, not the previous selection.
+    QVERIFY(window->openProject(path));
+    QVERIFY(tree()->currentItem());
+    QVERIFY(!tree()->currentItem()->parent());
+    QCOMPARE(placeholder->text(), heading + QStringLiteral("Select a target language below the document to translate it."));
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(!action("actionExport")->isEnabled());
 }
 
 void TestWindowEditing::typingAndMovingOnStoresDraft()
