@@ -148,6 +148,7 @@ private slots:
     void cleanup() { window.reset(); }
 
     void addDocumentsReportsFailures();
+    void addedDocumentIsSelected();
     void addTargetRefusesSourceLanguage();
     void documentHintAndReopen();
     void typingAndMovingOnStoresDraft();
@@ -201,6 +202,24 @@ void TestWindowEditing::addDocumentsReportsFailures()
     QCOMPARE(project()->documents().size(), 2);
     QTRY_VERIFY(tree()->currentItem());
     QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("third%2.txt  (v1)"));
+}
+
+void TestWindowEditing::addedDocumentIsSelected()
+{
+    // The first document has two versions, so the new document's first version id is 3 while
+    // its document id is 2.
+    openDocument("Hello\n");
+    QString error;
+    QVERIFY(project()->addVersion(documentId(), writeText(QStringLiteral("doc2.txt"), "Hello\nAgain\n"),
+                                  QString(), &error) >= 0);
+    const QString added = writeText(QStringLiteral("added.txt"), "New\n");
+    DialogDriver driver;
+    driver.pushFileDialog(added);
+    QTimer::singleShot(0, window.get(), &MainWindow::addDocuments);
+    QVERIFY(driver.waitDone());
+    QTRY_VERIFY(tree()->currentItem());
+    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("added.txt  (v1)"));
+    QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("doc.txt  (v2)"));
 }
 
 void TestWindowEditing::addTargetRefusesSourceLanguage()
