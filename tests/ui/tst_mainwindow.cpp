@@ -76,6 +76,7 @@ private slots:
     void actionsWithoutProject();
     void placeholderAndStatsWithoutProject();
     void memoryActionsFollowMemory();
+    void unopenableMemoryIsReported();
     void newProjectCreatesAndRemembers();
     void newProjectCancelledKeepsOldProject();
     void newProjectRefusesOpenProjectFile();
@@ -209,6 +210,28 @@ void TestMainWindow::memoryActionsFollowMemory()
     MainWindow window;
     QVERIFY(window.globalMemory());
     QVERIFY(action(&window, "actionGlobalTmContents")->isEnabled());
+    QVERIFY(!action(&window, "actionAddToGlobalTm")->isEnabled());
+}
+
+void TestMainWindow::unopenableMemoryIsReported()
+{
+    // A regular file where the memory's folder should be.
+    const QString blocker = TestSupport::tempFolder() + "/blocker";
+    TestSupport::writeFile(blocker, "x");
+    const QString path = blocker + "/global.sqlite";
+    QSettings().setValue(QStringLiteral("globalTm/enabled"), true);
+    QSettings().setValue(QStringLiteral("globalTm/path"), path);
+
+    DialogDriver driver;
+    driver.pushMessageBox();
+    MainWindow window;
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Global translation memory")});
+    const QString prefix = QStringLiteral("Cannot open %1:\n").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(driver.texts.first().startsWith(prefix), qPrintable(driver.texts.first()));
+    QVERIFY(driver.texts.first().endsWith(QStringLiteral("\n\nThe global TM is disabled for this session.")));
+    QVERIFY(!window.globalMemory());
+    QVERIFY(!action(&window, "actionGlobalTmContents")->isEnabled());
     QVERIFY(!action(&window, "actionAddToGlobalTm")->isEnabled());
 }
 
