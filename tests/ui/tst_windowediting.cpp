@@ -156,6 +156,8 @@ private slots:
     void pendingEditStoredBeforeLeaving();
     void clearingTextDeletesTranslation();
     void confirmMovesToNextRow();
+    void confirmChoosesNextRow_data();
+    void confirmChoosesNextRow();
     void confirmEmptyTargetStoresNothing();
     void failedStoreKeepsTypedText_data();
     void failedStoreKeepsTypedText();
@@ -348,6 +350,35 @@ void TestWindowEditing::confirmMovesToNextRow()
     QCOMPARE(table()->currentIndex().row(), 1);
     QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("World"));
     QCOMPARE(project()->tmMatches(QStringLiteral("Hello"), QStringLiteral("de"), 0.6, 5).size(), 1);
+}
+
+void TestWindowEditing::confirmChoosesNextRow_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<int>("viewRow");
+    QTest::addColumn<int>("nextViewRow");
+    QTest::addColumn<QString>("nextSource");
+    QTest::newRow("no filter") << 0 << 4 << 5 << QStringLiteral("F");
+    QTest::newRow("filter drops the confirmed row") << 1 << 4 << 4 << QStringLiteral("F");
+    QTest::newRow("last row stays") << 0 << 5 << 5 << QStringLiteral("F");
+}
+
+void TestWindowEditing::confirmChoosesNextRow()
+{
+    QFETCH(int, filter);
+    QFETCH(int, viewRow);
+    QFETCH(int, nextViewRow);
+    QFETCH(QString, nextSource);
+    openDocument("A\nB\nC\nD\nE\nF\n");
+    statusFilter()->setCurrentIndex(filter);
+    goToRow(viewRow);
+    type(QStringLiteral("Confirmed text"));
+    window->confirmCurrent();
+    QCOMPARE(stored(viewRow).status, int(Status::Confirmed));
+    QCOMPARE(table()->currentIndex().row(), nextViewRow);
+    QCOMPARE(sourceEdit()->toPlainText(), nextSource);
+    QCOMPARE(targetEdit()->toPlainText(), stored(5).text);
+    QVERIFY(!editor()->dirty);
 }
 
 void TestWindowEditing::confirmEmptyTargetStoresNothing()
