@@ -89,7 +89,7 @@ private:
 
     // Editing
     bool storeTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
-    void saveTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
+    bool saveTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
     void flushEditor();
     void refreshEditor();
 

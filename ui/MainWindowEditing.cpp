@@ -26,14 +26,15 @@ bool MainWindow::storeTranslation(int row, const QString& text, Status status, c
     return true;
 }
 
-void MainWindow::saveTranslation(int row, const QString& text, Status status, const QString& origin)
+bool MainWindow::saveTranslation(int row, const QString& text, Status status, const QString& origin)
 {
     if (!storeTranslation(row, text, status, origin))
-        return;
+        return false;
     const QModelIndex viewIndex = proxy->mapFromSource(model->index(row, 0));
     if (viewIndex.isValid())
         ui->segmentTable->resizeRowToContents(viewIndex.row());
     updateStats();
+    return true;
 }
 
 void MainWindow::flushEditor()
@@ -76,8 +77,9 @@ void MainWindow::saveDraftCurrent()
 {
     if (editorRow < 0 || currentTarget.isEmpty())
         return;
-    saveTranslation(editorRow, ui->editor->targetText(), Status::Draft, QStringLiteral("manual"));
-    ui->editor->dirty = false;
+    // A refused store leaves the text marked as changed, so leaving the row tries again.
+    if (saveTranslation(editorRow, ui->editor->targetText(), Status::Draft, QStringLiteral("manual")))
+        ui->editor->dirty = false;
 }
 
 void MainWindow::confirmCurrent()

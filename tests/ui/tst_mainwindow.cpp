@@ -12,12 +12,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -50,12 +52,15 @@ private slots:
 
     void startupLanguage_data();
     void startupLanguage();
+    void startupTranslators_data();
+    void startupTranslators();
     void startupProject_data();
     void startupProject();
     void actionsWithoutProject_data();
     void actionsWithoutProject();
     void placeholderAndStatsWithoutProject();
     void memoryActionsFollowMemory();
+    void unopenableMemoryIsReported();
     void newProjectCreatesAndRemembers();
     void newProjectCancelledKeepsOldProject();
     void newProjectRefusesOpenProjectFile();
@@ -84,6 +89,39 @@ void TestMainWindow::startupLanguage()
     QFETCH(QStringList, system);
     QFETCH(QString, expected);
     QCOMPARE(AppStartup::chooseLanguage(setting, system), expected);
+}
+
+void TestMainWindow::startupTranslators_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("application");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English needs none") << "en" << false << "&File";
+    QTest::newRow("German") << "de" << true << "&Datei";
+    QTest::newRow("no catalogue at all") << "xx" << false << "&File";
+}
+
+void TestMainWindow::startupTranslators()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, application);
+    QFETCH(QString, file);
+
+    // Qt's own catalogue may be missing on this machine; the application's is built in.
+    QTranslator probe;
+    const bool qtCatalogue = language != QLatin1String("en")
+                             && probe.load(QStringLiteral("qtbase_") + language,
+                                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const int before = int(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly).size());
+    const int installed = AppStartup::installTranslators(qApp, language);
+    const QList<QTranslator*> created = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(installed, int(application) + int(qtCatalogue));
+    QCOMPARE(int(created.size()) - before, installed);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "&File"), file);
+    for (QTranslator* translator : created) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 void TestMainWindow::startupProject_data()
@@ -156,6 +194,28 @@ void TestMainWindow::memoryActionsFollowMemory()
     MainWindow window;
     QVERIFY(window.globalMemory());
     QVERIFY(action(&window, "actionGlobalTmContents")->isEnabled());
+    QVERIFY(!action(&window, "actionAddToGlobalTm")->isEnabled());
+}
+
+void TestMainWindow::unopenableMemoryIsReported()
+{
+    // A regular file where the memory's folder should be.
+    const QString blocker = TestSupport::tempFolder() + "/blocker";
+    TestSupport::writeFile(blocker, "x");
+    const QString path = blocker + "/global.sqlite";
+    QSettings().setValue(QStringLiteral("globalTm/enabled"), true);
+    QSettings().setValue(QStringLiteral("globalTm/path"), path);
+
+    DialogDriver driver;
+    driver.pushMessageBox();
+    MainWindow window;
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Global translation memory")});
+    const QString prefix = QStringLiteral("Cannot open %1:\n").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(driver.texts.first().startsWith(prefix), qPrintable(driver.texts.first()));
+    QVERIFY(driver.texts.first().endsWith(QStringLiteral("\n\nThe global TM is disabled for this session.")));
+    QVERIFY(!window.globalMemory());
+    QVERIFY(!action(&window, "actionGlobalTmContents")->isEnabled());
     QVERIFY(!action(&window, "actionAddToGlobalTm")->isEnabled());
 }
 

@@ -1,3 +1,4 @@
+#include "ImagePanel.h"
 #include "LanguageDialog.h"
 #include "MainWindow.h"
 #include "SegmentEditor.h"
@@ -19,7 +20,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -123,13 +127,25 @@ private slots:
     void cleanup() { window.reset(); }
 
     void addDocumentsReportsFailures();
+    void addedDocumentIsSelected();
     void addTargetRefusesSourceLanguage();
+    void documentHintAndReopen();
     void typingAndMovingOnStoresDraft();
+    void pendingEditStoredBeforeLeaving_data();
+    void pendingEditStoredBeforeLeaving();
     void clearingTextDeletesTranslation();
     void confirmMovesToNextRow();
+    void confirmChoosesNextRow_data();
+    void confirmChoosesNextRow();
     void confirmEmptyTargetStoresNothing();
+    void failedStoreKeepsTypedText_data();
+    void failedStoreKeepsTypedText();
     void statusCommands();
     void filters();
+    void actionsFollowSelection_data();
+    void actionsFollowSelection();
+    void imagesTabFollowsCounts();
+    void searchBurstFitsRowsOnce();
     void statistics();
     void filteredRowChangeLoadsClickedSegment();
     void confirmUnderFilterStoresOnce();
@@ -169,6 +185,24 @@ void TestWindowEditing::addDocumentsReportsFailures()
     QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("third%2.txt  (v1)"));
 }
 
+void TestWindowEditing::addedDocumentIsSelected()
+{
+    // The first document has two versions, so the new document's first version id is 3 while
+    // its document id is 2.
+    openDocument("Hello\n");
+    QString error;
+    QVERIFY(project()->addVersion(documentId(), writeText(QStringLiteral("doc2.txt"), "Hello\nAgain\n"),
+                                  QString(), &error) >= 0);
+    const QString added = writeText(QStringLiteral("added.txt"), "New\n");
+    DialogDriver driver;
+    driver.pushFileDialog(added);
+    QTimer::singleShot(0, window.get(), &MainWindow::addDocuments);
+    QVERIFY(driver.waitDone());
+    QTRY_VERIFY(tree()->currentItem());
+    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("added.txt  (v1)"));
+    QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("doc.txt  (v2)"));
+}
+
 void TestWindowEditing::addTargetRefusesSourceLanguage()
 {
     openDocument("Hello\n");
@@ -189,6 +223,36 @@ void TestWindowEditing::addTargetRefusesSourceLanguage()
     QCOMPARE(tree()->currentItem()->data(0, Qt::UserRole + 1).toString(), QStringLiteral("fr"));
 }
 
+void TestWindowEditing::documentHintAndReopen()
+{
+    const QString path = TestSupport::tempProjectPath(QStringLiteral("hint"));
+    folder = QFileInfo(path).absolutePath();
+    QString error;
+    QVERIFY(Marlovex::Project::create(path, QStringLiteral("hint"), QStringLiteral("en"), &error));
+    QVERIFY(window->openProject(path));
+    QVERIFY(project()->addDocument(writeText(QStringLiteral("R&D %2.txt"), "Hello\n"), &error) >= 0);
+    QVERIFY(window->openProject(path));
+    auto* placeholder = window->findChild<QLabel*>(QStringLiteral("placeholderLabel"));
+    auto* stack = window->findChild<QStackedWidget*>(QStringLiteral("centralStack"));
+    const QString heading = QStringLiteral("<b>R&amp;D %2.txt</b> (version 1)<br><br>");
+    QCOMPARE(placeholder->text(),
+             heading + QStringLiteral("Add a target language (Translation \u2192 Add target language...) to start "
+                                      "translating."));
+    QCOMPARE(stack->currentIndex(), 0);
+
+    project()->addTarget(documentId(), QStringLiteral("de"));
+    QVERIFY(window->openProject(path));
+    selectTarget(QStringLiteral("de"));
+    QCOMPARE(stack->currentIndex(), 1);
+    // Opening the open project again starts from its first document, not the previous selection.
+    QVERIFY(window->openProject(path));
+    QVERIFY(tree()->currentItem());
+    QVERIFY(!tree()->currentItem()->parent());
+    QCOMPARE(placeholder->text(), heading + QStringLiteral("Select a target language below the document to translate it."));
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(!action("actionExport")->isEnabled());
+}
+
 void TestWindowEditing::typingAndMovingOnStoresDraft()
 {
     openDocument("Hello\nWorld\n");
@@ -202,6 +266,43 @@ void TestWindowEditing::typingAndMovingOnStoresDraft()
     QCOMPARE(history.size(), 1);
     QCOMPARE(history.first().origin, QStringLiteral("manual"));
     QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("World"));
+}
+
+void TestWindowEditing::pendingEditStoredBeforeLeaving_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("close the window") << QStringLiteral("close");
+    QTest::newRow("select the document item") << QStringLiteral("document");
+    QTest::newRow("open another project") << QStringLiteral("project");
+}
+
+void TestWindowEditing::pendingEditStoredBeforeLeaving()
+{
+    QFETCH(QString, leave);
+    openDocument("Hello\nWorld\n");
+    const QString path = project()->path;
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    QVERIFY(editor()->dirty);
+
+    if (leave == QLatin1String("close")) {
+        QVERIFY(window->close());
+    } else if (leave == QLatin1String("document")) {
+        tree()->setCurrentItem(tree()->topLevelItem(0));
+    } else {
+        const QString other = TestSupport::tempProjectPath(QStringLiteral("other"));
+        QString error;
+        QVERIFY(Marlovex::Project::create(other, QStringLiteral("other"), QStringLiteral("en"), &error));
+        QVERIFY(window->openProject(other));
+    }
+    window.reset();
+
+    QString error;
+    auto reopened = Marlovex::Project::open(path, &error);
+    QVERIFY2(reopened, qPrintable(error));
+    const auto rows = reopened->segments(reopened->documents().first().id, QStringLiteral("de"));
+    QCOMPARE(rows.first().text, QStringLiteral("Hallo"));
+    QCOMPARE(rows.first().status, int(Status::Draft));
 }
 
 void TestWindowEditing::clearingTextDeletesTranslation()
@@ -230,6 +331,35 @@ void TestWindowEditing::confirmMovesToNextRow()
     QCOMPARE(project()->tmMatches(QStringLiteral("Hello"), QStringLiteral("de"), 0.6, 5).size(), 1);
 }
 
+void TestWindowEditing::confirmChoosesNextRow_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<int>("viewRow");
+    QTest::addColumn<int>("nextViewRow");
+    QTest::addColumn<QString>("nextSource");
+    QTest::newRow("no filter") << 0 << 4 << 5 << QStringLiteral("F");
+    QTest::newRow("filter drops the confirmed row") << 1 << 4 << 4 << QStringLiteral("F");
+    QTest::newRow("last row stays") << 0 << 5 << 5 << QStringLiteral("F");
+}
+
+void TestWindowEditing::confirmChoosesNextRow()
+{
+    QFETCH(int, filter);
+    QFETCH(int, viewRow);
+    QFETCH(int, nextViewRow);
+    QFETCH(QString, nextSource);
+    openDocument("A\nB\nC\nD\nE\nF\n");
+    statusFilter()->setCurrentIndex(filter);
+    goToRow(viewRow);
+    type(QStringLiteral("Confirmed text"));
+    window->confirmCurrent();
+    QCOMPARE(stored(viewRow).status, int(Status::Confirmed));
+    QCOMPARE(table()->currentIndex().row(), nextViewRow);
+    QCOMPARE(sourceEdit()->toPlainText(), nextSource);
+    QCOMPARE(targetEdit()->toPlainText(), stored(5).text);
+    QVERIFY(!editor()->dirty);
+}
+
 void TestWindowEditing::confirmEmptyTargetStoresNothing()
 {
     openDocument("Hello\nWorld\n");
@@ -239,6 +369,37 @@ void TestWindowEditing::confirmEmptyTargetStoresNothing()
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Nothing to confirm - the target is empty."));
     QCOMPARE(stored(0).status, int(Status::Untranslated));
     QCOMPARE(table()->currentIndex().row(), 0);
+}
+
+void TestWindowEditing::failedStoreKeepsTypedText_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirm") << true;
+    QTest::newRow("save as draft") << false;
+}
+
+void TestWindowEditing::failedStoreKeepsTypedText()
+{
+    QFETCH(bool, confirm);
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    // Another connection deletes the segments under the window, so the store is refused.
+    {
+        QString error;
+        auto other = Marlovex::Project::open(project()->path, &error);
+        QVERIFY2(other, qPrintable(error));
+        other->removeDocument(other->documents().first().id);
+    }
+    DialogDriver driver;
+    driver.pushMessageBox();
+    const char* button = confirm ? "confirmButton" : "draftButton";
+    QTimer::singleShot(0, editor()->findChild<QPushButton*>(QString::fromLatin1(button)), &QPushButton::click);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot save translation")});
+    QCOMPARE(table()->currentIndex().row(), 0);
+    QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
+    QVERIFY(editor()->dirty);
 }
 
 void TestWindowEditing::statusCommands()
@@ -287,6 +448,72 @@ void TestWindowEditing::filters()
     QCOMPARE(table()->model()->rowCount(), 1);
     search->setText(QStringLiteral("   "));
     QCOMPARE(table()->model()->rowCount(), 3);
+}
+
+void TestWindowEditing::actionsFollowSelection_data()
+{
+    QTest::addColumn<bool>("targetItem");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QStringList>("disabled");
+    const QStringList documentActions{"actionAddDocument", "actionAddVersion", "actionHistory",
+                                      "actionRemoveDocument", "actionAddTarget", "actionExportAll"};
+    const QStringList targetActions{"actionRemoveTarget", "actionPreTranslate", "actionExport", "actionPreview",
+                                    "actionConfirmSelected", "actionDraftSelected", "actionReviewSelected",
+                                    "actionNotTranslatableSelected", "actionGlossary"};
+    // The global memory is off in these tests.
+    const QStringList memoryActions{"actionAddToGlobalTm", "actionGlobalTmContents"};
+    QTest::newRow("document item") << false << documentActions << targetActions + memoryActions;
+    QTest::newRow("target item") << true << documentActions + targetActions << memoryActions;
+}
+
+void TestWindowEditing::actionsFollowSelection()
+{
+    QFETCH(bool, targetItem);
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, disabled);
+    openDocument("Hello\n");
+    if (!targetItem)
+        tree()->setCurrentItem(tree()->topLevelItem(0));
+    for (const QString& name : enabled)
+        QVERIFY2(action(qPrintable(name))->isEnabled(), qPrintable(name));
+    for (const QString& name : disabled)
+        QVERIFY2(!action(qPrintable(name))->isEnabled(), qPrintable(name));
+}
+
+void TestWindowEditing::imagesTabFollowsCounts()
+{
+    openDocument("Hello\n");
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    auto* images = window->findChild<ImagePanel*>(QStringLiteral("images"));
+    emit images->countsChanged(4, 1);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Images (4, 1 replaced)"));
+    QVERIFY(tabs->isTabEnabled(1));
+    tabs->setCurrentIndex(1);
+    emit images->countsChanged(0, 0);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Images"));
+    QVERIFY(!tabs->isTabEnabled(1));
+    QCOMPARE(tabs->currentIndex(), 0);
+}
+
+void TestWindowEditing::searchBurstFitsRowsOnce()
+{
+    openDocument("Apple pie\nBanana\nCherry\n");
+    QTimer* fitTimer = nullptr;
+    for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isSingleShot() && timer->interval() == 120)
+            fitTimer = timer;
+    }
+    QVERIFY(fitTimer);
+    QTRY_VERIFY(!fitTimer->isActive());
+    QSignalSpy fits(fitTimer, &QTimer::timeout);
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEdit"));
+    QTest::keyClicks(search, QStringLiteral("an"));
+    statusFilter()->setCurrentIndex(1);
+    QCOMPARE(fits.count(), 0);
+    QTRY_COMPARE(fits.count(), 1);
+    QTest::qWait(250);
+    QCOMPARE(fits.count(), 1);
+    QCOMPARE(table()->model()->rowCount(), 1);
 }
 
 void TestWindowEditing::statistics()

@@ -1,0 +1,235 @@
+#include "SegmentEditor.h"
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Marlovex::GlossaryEntry;
+using Marlovex::SegmentRow;
+using Marlovex::TmMatch;
+
+namespace {
+
+SegmentRow makeRow(const QString& source, const QString& text, const QString& previous = QString())
+{
+    SegmentRow row;
+    row.id = 1;
+    row.source = source;
+    row.text = text;
+    row.previousSource = previous;
+    return row;
+}
+
+} // namespace
+
+class TestSegmentEditor : public QObject
+{
+    Q_OBJECT
+
+    template<typename T>
+    T* part(SegmentEditor& editor, const char* name)
+    {
+        return editor.findChild<T*>(QString::fromLatin1(name));
+    }
+
+private slots:
+    void suggestionText_data();
+    void suggestionText();
+    void tagWarning_data();
+    void tagWarning();
+    void notesAreEscaped();
+    void changesMarkDirty();
+    void confirmShortcuts_data();
+    void confirmShortcuts();
+    void readOnlyWhenNotEditable();
+};
+
+void TestSegmentEditor::suggestionText_data()
+{
+    QTest::addColumn<double>("score");
+    QTest::addColumn<bool>("global");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("expected");
+
+    const QString arrow = QStringLiteral("  \u2192  ");
+    QTest::newRow("global full match") << 1.0 << true << QStringLiteral("Hello") << QStringLiteral("Hallo")
+                                       << QStringLiteral("100% [global]  Hello") + arrow + QStringLiteral("Hallo");
+    QTest::newRow("project 0.6") << 0.6 << false << QStringLiteral("Hello") << QStringLiteral("Hallo")
+                                 << QStringLiteral("60%  Hello") + arrow + QStringLiteral("Hallo");
+    QTest::newRow("0.29 truncates to 28") << 0.29 << false << QStringLiteral("a") << QStringLiteral("b")
+                                          << QStringLiteral("28%  a") + arrow + QStringLiteral("b");
+    QTest::newRow("0.876 truncates to 87") << 0.876 << false << QStringLiteral("a") << QStringLiteral("b")
+                                           << QStringLiteral("87%  a") + arrow + QStringLiteral("b");
+    QTest::newRow("white space simplified") << 0.8 << false << QStringLiteral(" one \n  two ")
+                                            << QStringLiteral("eins\t\tzwei ")
+                                            << QStringLiteral("80%  one two") + arrow + QStringLiteral("eins zwei");
+    QTest::newRow("long source cut at 60") << 0.7 << false << QString(100, QLatin1Char('s')) << QStringLiteral("t")
+                                           << QStringLiteral("70%  ") + QString(60, QLatin1Char('s')) + arrow
+                                                  + QStringLiteral("t");
+    QTest::newRow("placeholders in texts stay literal")
+        << 0.9 << true << QStringLiteral("50%2 off %1") << QStringLiteral("%3 Rabatt")
+        << QStringLiteral("90% [global]  50%2 off %1") + arrow + QStringLiteral("%3 Rabatt");
+}
+
+void TestSegmentEditor::suggestionText()
+{
+    QFETCH(double, score);
+    QFETCH(bool, global);
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+
+    SegmentEditor editor;
+    TmMatch match;
+    match.source = source;
+    match.target = target;
+    match.score = score;
+    match.fromGlobal = global;
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {match}, {}, true);
+
+    auto* list = part<QListWidget>(editor, "tmList");
+    QCOMPARE(list->count(), 1);
+    QListWidgetItem* item = list->item(0);
+    QCOMPARE(item->text(), expected);
+    QCOMPARE(item->data(Qt::UserRole).toString(), target);
+    QCOMPARE(item->toolTip(), QStringLiteral("Source: %1\nTarget: %2").arg(source, target));
+
+    // Activating the suggestion takes the full, unsimplified target.
+    emit list->itemActivated(item);
+    QCOMPARE(editor.targetText(), target);
+    QVERIFY(editor.dirty);
+}
+
+void TestSegmentEditor::tagWarning_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("warnOnLoad");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("warnAfterTyping");
+
+    QTest::newRow("stored target with other tags")
+        << QStringLiteral("<1>Bold</1> text") << QStringLiteral("<2>Fett</2> Text") << true
+        << QStringLiteral("<1>Fett</1> Text") << false;
+    QTest::newRow("target without tags, then emptied")
+        << QStringLiteral("<1>Bold</1> text") << QStringLiteral("Fett") << true << QString() << false;
+    QTest::newRow("empty stored target")
+        << QStringLiteral("<1>Bold</1> text") << QString() << false << QStringLiteral("Fett") << true;
+    QTest::newRow("no tags anywhere") << QStringLiteral("Plain") << QStringLiteral("Schlicht") << false
+                                      << QStringLiteral("Einfach") << false;
+}
+
+void TestSegmentEditor::tagWarning()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, stored);
+    QFETCH(bool, warnOnLoad);
+    QFETCH(QString, typed);
+    QFETCH(bool, warnAfterTyping);
+
+    SegmentEditor editor;
+    auto* warning = part<QLabel>(editor, "tagWarningLabel");
+    editor.setSegment(makeRow(source, stored), {}, {}, true);
+    QCOMPARE(warning->isVisibleTo(&editor), warnOnLoad);
+    QVERIFY(!editor.dirty);
+
+    part<QPlainTextEdit>(editor, "targetEdit")->setPlainText(typed);
+    QCOMPARE(warning->isVisibleTo(&editor), warnAfterTyping);
+    QVERIFY(editor.dirty);
+
+    editor.clear();
+    QVERIFY(!warning->isVisibleTo(&editor));
+    QVERIFY(!editor.dirty);
+}
+
+void TestSegmentEditor::notesAreEscaped()
+{
+    SegmentEditor editor;
+    auto* previous = part<QLabel>(editor, "previousLabel");
+    auto* glossary = part<QLabel>(editor, "glossaryLabel");
+
+    editor.setSegment(makeRow(QStringLiteral("A & B"), QString(), QStringLiteral("a<b>c %2")), {},
+                      {GlossaryEntry{QStringLiteral("A<B"), QStringLiteral("x&y")},
+                       GlossaryEntry{QStringLiteral("B"), QStringLiteral("%1")}},
+                      true);
+    QVERIFY(previous->isVisibleTo(&editor));
+    QCOMPARE(previous->text(), QStringLiteral("<i>Source changed. Previous text:</i> a&lt;b&gt;c %2"));
+    QVERIFY(glossary->isVisibleTo(&editor));
+    QCOMPARE(glossary->text(), QStringLiteral("Glossary: <b>A&lt;B</b> \u2192 x&amp;y &nbsp;|&nbsp; <b>B</b> \u2192 %1"));
+
+    editor.setSegment(makeRow(QStringLiteral("A"), QString()), {}, {}, true);
+    QVERIFY(!previous->isVisibleTo(&editor));
+    QVERIFY(!glossary->isVisibleTo(&editor));
+}
+
+void TestSegmentEditor::changesMarkDirty()
+{
+    SegmentEditor editor;
+    editor.setSegment(makeRow(QStringLiteral("Source text"), QStringLiteral("Stored")), {}, {}, true);
+    QVERIFY(!editor.dirty);
+
+    part<QPushButton>(editor, "copyButton")->click();
+    QCOMPARE(editor.targetText(), QStringLiteral("Source text"));
+    QVERIFY(editor.dirty);
+
+    editor.setSegment(makeRow(QStringLiteral("Source text"), QStringLiteral("Stored")), {}, {}, true);
+    QVERIFY(!editor.dirty);
+    editor.setTargetText(QStringLiteral("From history"));
+    QCOMPARE(editor.targetText(), QStringLiteral("From history"));
+    QVERIFY(editor.dirty);
+}
+
+void TestSegmentEditor::confirmShortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+}
+
+void TestSegmentEditor::confirmShortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    SegmentEditor editor;
+    editor.setSegment(makeRow(QStringLiteral("Source"), QString()), {}, {}, true);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto* target = part<QPlainTextEdit>(editor, "targetEdit");
+    target->setFocus();
+    QSignalSpy confirm(&editor, &SegmentEditor::confirmRequested);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(confirm.count(), 1);
+    QVERIFY(editor.targetText().isEmpty());
+}
+
+void TestSegmentEditor::readOnlyWhenNotEditable()
+{
+    SegmentEditor editor;
+    QVERIFY(!editor.isEnabled());
+    TmMatch match;
+    match.source = QStringLiteral("S");
+    match.target = QStringLiteral("T");
+    match.score = 0.9;
+    editor.setSegment(makeRow(QStringLiteral("Source"), QStringLiteral("Target")), {match},
+                      {GlossaryEntry{QStringLiteral("S"), QStringLiteral("T")}}, false);
+    QVERIFY(!editor.isEnabled());
+    QCOMPARE(part<QPlainTextEdit>(editor, "sourceEdit")->toPlainText(), QStringLiteral("Source"));
+    QCOMPARE(editor.targetText(), QStringLiteral("Target"));
+    QCOMPARE(part<QListWidget>(editor, "tmList")->count(), 1);
+    QVERIFY(part<QLabel>(editor, "glossaryLabel")->isVisibleTo(&editor));
+
+    editor.clear();
+    QVERIFY(!editor.isEnabled());
+    QVERIFY(editor.targetText().isEmpty());
+    QCOMPARE(part<QListWidget>(editor, "tmList")->count(), 0);
+}
+
+MARLOVEX_TEST_MAIN(TestSegmentEditor)
+#include "tst_segmenteditor.moc"
