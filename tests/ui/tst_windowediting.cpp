@@ -141,6 +141,8 @@ private slots:
     void failedStoreKeepsTypedText_data();
     void failedStoreKeepsTypedText();
     void statusCommands();
+    void draftAndReviewCommands_data();
+    void draftAndReviewCommands();
     void filters();
     void actionsFollowSelection_data();
     void actionsFollowSelection();
@@ -428,6 +430,35 @@ void TestWindowEditing::statusCommands()
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("0 segments set to \"Not translatable\"."));
     // The editor follows the current row's new state.
     QCOMPARE(targetEdit()->toPlainText(), stored(table()->currentIndex().row()).text);
+}
+
+void TestWindowEditing::draftAndReviewCommands_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("draft") << int(Status::Draft) << QStringLiteral("Draft");
+    QTest::newRow("needs review") << int(Status::NeedsReview) << QStringLiteral("Needs review");
+}
+
+void TestWindowEditing::draftAndReviewCommands()
+{
+    QFETCH(int, status);
+    QFETCH(QString, label);
+    openDocument("One\nTwo\nThree\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    window->confirmCurrent();
+    type(QStringLiteral("Zwei"));
+    goToRow(2);
+    // Row 0 confirmed, row 1 draft, row 2 untranslated.
+    selectRows({0, 1, 2});
+    window->setStatusOfSelection(Status(status));
+    const int changed = status == int(Status::Draft) ? 1 : 2;
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("%1 segments set to \"%2\". 1 empty segments skipped.").arg(changed).arg(label));
+    QCOMPARE(stored(0).status, Status(status));
+    QCOMPARE(stored(1).status, Status(status));
+    QCOMPARE(stored(2).status, Status::Untranslated);
 }
 
 void TestWindowEditing::filters()
