@@ -175,10 +175,9 @@ void HistoryDialog::saveVersionFile()
     const Marlovex::VersionInfo& version = versionList.at(row);
 
     const QFileInfo stored(version.fileName);
+    // One arg() call: a file name holding "%2" must not be filled in again.
     const QString proposal = QStringLiteral("%1.v%2.%3")
-                                 .arg(stored.completeBaseName())
-                                 .arg(version.number)
-                                 .arg(stored.suffix());
+                                 .arg(stored.completeBaseName(), QString::number(version.number), stored.suffix());
     const QString path = QFileDialog::getSaveFileName(this, tr("Save original file"),
                                                       QDir(QDir::currentPath()).filePath(proposal));
     if (path.isEmpty())

@@ -53,9 +53,9 @@ void SettingsDialog::updateTmInfo()
         ui->tmInfoLabel->setText(tr("The global memory is currently not active."));
         return;
     }
+    // One arg() call: a path holding "%2" must not be filled in again.
     QString info = tr("Active file: %1<br>Entries: <b>%2</b>")
-                       .arg(QDir::toNativeSeparators(tm->path).toHtmlEscaped())
-                       .arg(tm->totalCount());
+                       .arg(QDir::toNativeSeparators(tm->path).toHtmlEscaped(), QString::number(tm->totalCount()));
     if (project) {
         QSet<QString> targets;
         const QList<Marlovex::DocumentInfo> documents = project->documents();
@@ -67,8 +67,8 @@ void SettingsDialog::updateTmInfo()
         QStringList lines;
         for (const QString& target : targets) {
             lines.append(QStringLiteral("%1 \u2192 %2: %3")
-                             .arg(project->sourceLanguage, target)
-                             .arg(tm->count(project->sourceLanguage, target)));
+                             .arg(project->sourceLanguage, target,
+                                  QString::number(tm->count(project->sourceLanguage, target))));
         }
         lines.sort(Qt::CaseSensitive);
         // The codes come from the project file: escaped, they cannot put markup into the label.

@@ -291,6 +291,7 @@ void TestHistoryDialog::saveVersionFile_data()
     QTest::newRow("latest") << 0 << "" << "report.notes.v2.txt" << kVersion2;
     QTest::newRow("first") << 1 << "" << "report.notes.v1.txt" << kVersion1;
     QTest::newRow("no suffix") << 0 << "README" << "README.v2." << kVersion2;
+    QTest::newRow("percent sign") << 0 << "report%2.txt" << "report%2.v2.txt" << kVersion2;
 }
 
 void TestHistoryDialog::saveVersionFile()

@@ -271,7 +271,7 @@ void TestSettingsDialog::informationWithLanguagePairs()
 
 void TestSettingsDialog::informationIsEscaped()
 {
-    const QString folder = TestSupport::tempFolder() + "/R&D <team>";
+    const QString folder = TestSupport::tempFolder() + "/R&D <team> %2";
     auto tm = openMemory(folder);
     QVERIFY(tm);
     auto project = newProject({{"<i>x"}});
