@@ -36,7 +36,9 @@ bool Project::setGlossary(const QString& targetLanguage, const QList<GlossaryEnt
         const QString term = newGlossary.at(i).term.trimmed();
         if (term.isEmpty())
             continue;
-        ok = exec(insert, {targetLanguage, term, newGlossary.at(i).translation.trimmed()});
+        // A null text would be bound as NULL, which the column refuses; no translation yet is empty.
+        const QString translation = newGlossary.at(i).translation.trimmed();
+        ok = exec(insert, {targetLanguage, term, translation.isNull() ? QStringLiteral("") : translation});
     }
     if (!ok) {
         rollbackTransaction();

@@ -87,6 +87,8 @@ void TestGlossary::saveRules_data()
                                          << QStringList{"pear"} << QStringList{"Birne"};
     QTest::newRow("case makes separate entries")
         << entries({{"Term", "A"}, {"term", "B"}}) << QStringList{"Term", "term"} << QStringList{"A", "B"};
+    QTest::newRow("missing translation stored empty")
+        << entries({{"pear", QString()}, {"plum", "  "}}) << QStringList{"pear", "plum"} << QStringList{"", ""};
     QTest::newRow("empty list clears") << QList<GlossaryEntry>() << QStringList() << QStringList();
 }
 
