@@ -88,28 +88,31 @@ void TestProjectMemory::identicalFirstWhateverThreshold()
 
 void TestProjectMemory::lengthPrefilterBoundary_data()
 {
+    // A query of 70 units against shorter stored texts: around the 0.6 threshold's length
+    // window (21 units) nothing reaches the threshold; a low threshold shows that candidates just
+    // inside any window are still scored and kept with their exact score.
     QTest::addColumn<int>("storedLength");
-    QTest::addColumn<bool>("scored");
-    QTest::newRow("20 of 70 skipped") << 20 << false;
-    QTest::newRow("21 of 70 scored") << 21 << true;
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("20 of 70 at 0.6") << 20 << 0.6 << false;
+    QTest::newRow("21 of 70 at 0.6") << 21 << 0.6 << false;
+    QTest::newRow("21 of 70 at 0.3") << 21 << 0.3 << true;
+    QTest::newRow("20 of 70 at 0.25") << 20 << 0.25 << true;
+    QTest::newRow("8 of 70 at 0.25") << 8 << 0.25 << false;
 }
 
 void TestProjectMemory::lengthPrefilterBoundary()
 {
     QFETCH(int, storedLength);
-    QFETCH(bool, scored);
+    QFETCH(double, threshold);
+    QFETCH(bool, kept);
     const QString query(70, QLatin1Char('a'));
     const QString stored(storedLength, QLatin1Char('a'));
     QVERIFY(project->upsertTm(stored, QStringLiteral("de"), QStringLiteral("x")));
-    // A threshold of 0 keeps every candidate that is scored at all.
-    QCOMPARE(project->tmMatches(query, QStringLiteral("de"), 0.6 * 0.0 + 0.6, 5).isEmpty(),
-             !scored || similarity(query, stored) < 0.6);
-    const QList<TmMatch> any = project->tmMatches(query, QStringLiteral("de"), 0.6, 5);
-    if (scored)
-        QVERIFY(similarity(query, stored) < 0.6 || any.size() == 1);
-    // The boundary itself: with the 0.6 factor, 21 units pass, 20 do not, whatever the score.
-    const double threshold = 0.6;
-    QCOMPARE(double(query.size()) * threshold * 0.5 > double(stored.size()), !scored);
+    const QList<TmMatch> matches = project->tmMatches(query, QStringLiteral("de"), threshold, 5);
+    QCOMPARE(matches.size(), kept ? 1 : 0);
+    if (kept)
+        QCOMPARE(matches.first().score, similarity(query, stored));
 }
 
 void TestProjectMemory::thresholdEqualityKept()
