@@ -1,5 +1,7 @@
 #include "Project.h"
 
+#include "ProjectInternal.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -102,14 +104,7 @@ std::unique_ptr<Project> Project::open(const QString& path, QString* error)
 
 Project::~Project()
 {
-    if (connectionName.isEmpty())
-        return;
-    {
-        QSqlDatabase connection = QSqlDatabase::database(connectionName, false);
-        if (connection.isValid())
-            connection.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName);
+    ProjectInternal::removeConnection(connectionName);
 }
 
 bool Project::openDb(const QString& path, QString* error)

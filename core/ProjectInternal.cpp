@@ -1,5 +1,7 @@
 #include "ProjectInternal.h"
 
+#include <QSqlDatabase>
+
 namespace Marlovex::ProjectInternal {
 
 QString currentUser()
@@ -26,6 +28,18 @@ QString nowText()
 QDateTime fromStoredTime(const QString& text)
 {
     return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+}
+
+void removeConnection(const QString& connectionName)
+{
+    if (connectionName.isEmpty())
+        return;
+    {
+        QSqlDatabase connection = QSqlDatabase::database(connectionName, false);
+        if (connection.isValid())
+            connection.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
 }
 
 } // namespace Marlovex::ProjectInternal

@@ -21,4 +21,7 @@ QString nowText();
 // A stored time text converted to local time; invalid when the text does not parse.
 QDateTime fromStoredTime(const QString& text);
 
+// Closes and removes a named database connection without opening it; nothing for an empty name.
+void removeConnection(const QString& connectionName);
+
 } // namespace Marlovex::ProjectInternal

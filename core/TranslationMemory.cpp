@@ -1,5 +1,7 @@
 #include "TranslationMemory.h"
 
+#include "ProjectInternal.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -74,14 +76,7 @@ std::shared_ptr<TranslationMemory> TranslationMemory::open(const QString& path, 
 
 TranslationMemory::~TranslationMemory()
 {
-    if (connectionName.isEmpty())
-        return;
-    {
-        QSqlDatabase connection = QSqlDatabase::database(connectionName, false);
-        if (connection.isValid())
-            connection.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName);
+    ProjectInternal::removeConnection(connectionName);
 }
 
 QSqlDatabase TranslationMemory::db() const
