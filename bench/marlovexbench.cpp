@@ -212,6 +212,24 @@ void benchSuggestions(const QString& folder, Corpus& corpus)
     }
 }
 
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// Imports the lines as a plain-text document with the target language; returns its id.
+qint64 importLines(Project& project, const QString& path, const QStringList& lines)
+{
+    writeBytes(path, lines.join(QLatin1Char('\n')).toUtf8());
+    QString error;
+    project.addDocument(path, &error);
+    const qint64 doc = project.documents().constLast().id;
+    project.addTarget(doc, kTarget);
+    return doc;
+}
+
 void benchConfirmLoop(const QString& folder, Corpus& corpus)
 {
     QString error;
@@ -221,14 +239,7 @@ void benchConfirmLoop(const QString& folder, Corpus& corpus)
     const QStringList stored = corpus.memory(100000);
     fillProject(*project, stored);
     const QStringList lines = lookups(corpus, stored, 301);
-    const QString path = folder + "/confirm.txt";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(lines.join(QLatin1Char('\n')).toUtf8());
-    file.close();
-    project->addDocument(path, &error);
-    const qint64 doc = project->documents().constLast().id;
-    project->addTarget(doc, kTarget);
+    const qint64 doc = importLines(*project, folder + "/confirm.txt", lines);
     const QList<SegmentRow> segments = project->segments(doc, kTarget);
     project->tmMatches(segments.first().source, kTarget, 0.6, 5);
 
@@ -264,14 +275,7 @@ void benchPreTranslation(const QString& folder, Corpus& corpus)
     project->setGlobalTm(memory);
     const QStringList all = projectSources + globalSources;
     const QStringList lines = lookups(corpus, all, 5000);
-    const QString path = folder + "/pretranslate.txt";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(lines.join(QLatin1Char('\n')).toUtf8());
-    file.close();
-    project->addDocument(path, &error);
-    const qint64 doc = project->documents().constLast().id;
-    project->addTarget(doc, kTarget);
+    const qint64 doc = importLines(*project, folder + "/pretranslate.txt", lines);
 
     QElapsedTimer timer;
     timer.start();
@@ -355,10 +359,7 @@ void benchWord(const QString& folder, Corpus& corpus)
     for (int i = 0; i < 5000; ++i)
         paragraphs << corpus.sentence();
     const QString first = folder + "/report.docx";
-    QFile file(first);
-    file.open(QIODevice::WriteOnly);
-    file.write(wordDocument(paragraphs));
-    file.close();
+    writeBytes(first, wordDocument(paragraphs));
 
     QElapsedTimer timer;
     timer.start();

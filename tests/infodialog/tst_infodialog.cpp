@@ -102,6 +102,10 @@ private slots:
     void verifiedUpdateStartsSetupAndQuits();
 
 private:
+    // Serves a manifest announcing the checksum of announced and a setup download of served,
+    // shows the dialog, accepts the update question and waits for the outcome's message box.
+    void acceptUpdate(InfoDialog& dialog, DialogDriver& driver, const QByteArray& announced,
+                      const QByteArray& served);
     std::unique_ptr<TestHttpsServer> server;
 };
 
@@ -319,26 +323,32 @@ void TestInfoDialog::declinedQuestionDownloadsNothing()
     QVERIFY(dialog.isVisible());
 }
 
-void TestInfoDialog::failedDownloadIsReported()
+void TestInfoDialog::acceptUpdate(InfoDialog& dialog, DialogDriver& driver, const QByteArray& announced,
+                                  const QByteArray& served)
 {
-    server->setBody(QStringLiteral("/update.json"), manifestFor("setup"));
-    TestHttpsServer::Response wrong;
-    wrong.body = "not the setup";
-    wrong.delayMs = 300;
-    server->setResponse(QStringLiteral("/setup.exe"), wrong);
-    InfoDialog dialog;
+    server->setBody(QStringLiteral("/update.json"), manifestFor(announced));
+    TestHttpsServer::Response setup;
+    setup.body = served;
+    setup.delayMs = 300;
+    server->setResponse(QStringLiteral("/setup.exe"), setup);
     dialog.setUpdateUrl(server->url(QStringLiteral("/update.json")));
-    QSignalSpy spy(&dialog, &InfoDialog::updateCheckFinished);
-    QSignalSpy started(&dialog, &InfoDialog::updateStarted);
+    QSignalSpy checked(&dialog, &InfoDialog::updateCheckFinished);
     dialog.show();
-    QVERIFY(spy.wait(15000));
+    QVERIFY(checked.wait(15000));
 
-    DialogDriver driver;
     driver.pushMessageBox(QMessageBox::Yes);
     skipProgress(driver);
     driver.pushMessageBox(QMessageBox::Ok);
     updateButton(dialog)->click();
     QVERIFY(driver.waitDone(15000));
+}
+
+void TestInfoDialog::failedDownloadIsReported()
+{
+    InfoDialog dialog;
+    QSignalSpy started(&dialog, &InfoDialog::updateStarted);
+    DialogDriver driver;
+    acceptUpdate(dialog, driver, "setup", "not the setup");
 
     QCOMPARE(driver.titles.value(1), QStringLiteral("Update"));
     QCOMPARE(driver.texts.value(1), QStringLiteral("Das Update konnte nicht geladen werden:\n"
@@ -351,24 +361,10 @@ void TestInfoDialog::failedDownloadIsReported()
 void TestInfoDialog::setupThatCannotStartIsReported()
 {
     const QByteArray notAProgram = "no program at all";
-    server->setBody(QStringLiteral("/update.json"), manifestFor(notAProgram));
-    TestHttpsServer::Response setup;
-    setup.body = notAProgram;
-    setup.delayMs = 300;
-    server->setResponse(QStringLiteral("/setup.exe"), setup);
     InfoDialog dialog;
-    dialog.setUpdateUrl(server->url(QStringLiteral("/update.json")));
-    QSignalSpy spy(&dialog, &InfoDialog::updateCheckFinished);
     QSignalSpy started(&dialog, &InfoDialog::updateStarted);
-    dialog.show();
-    QVERIFY(spy.wait(15000));
-
     DialogDriver driver;
-    driver.pushMessageBox(QMessageBox::Yes);
-    skipProgress(driver);
-    driver.pushMessageBox(QMessageBox::Ok);
-    updateButton(dialog)->click();
-    QVERIFY(driver.waitDone(15000));
+    acceptUpdate(dialog, driver, notAProgram, notAProgram);
 
     QCOMPARE(driver.texts.value(1), QStringLiteral("Das Setup konnte nicht gestartet werden."));
     QCOMPARE(started.size(), 0);
