@@ -522,4 +522,26 @@ bool isTranslatablePropertyValue(const QString& value)
     return hasLetter && !technical.match(value).hasMatch();
 }
 
+QString withoutXmlForbidden(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+            continue;
+        }
+        if (c.isSurrogate())
+            continue;
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
 } // namespace Marlovex

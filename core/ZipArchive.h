@@ -48,6 +48,11 @@ bool isElement(const QDomNode& node, const QString& namespaceUri, const char* lo
 // Whether a document property's text is worth translating (has a letter, is no id or address).
 bool isTranslatablePropertyValue(const QString& value);
 
+// The text without the characters that XML 1.0 forbids (C0 controls other than TAB, LF and CR,
+// U+FFFE, U+FFFF and unpaired surrogates), so that a written part always parses. Callers that
+// give U+000B and U+000C a meaning (a line break) handle them before.
+QString withoutXmlForbidden(const QString& text);
+
 // Deepest element nesting that parseXml accepts.
 constexpr int kMaxXmlDepth = 256;
 

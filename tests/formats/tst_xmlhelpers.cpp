@@ -211,6 +211,33 @@ private slots:
         QFETCH(bool, translatable);
         QCOMPARE(isTranslatablePropertyValue(value), translatable);
     }
+    void forbiddenCharactersAreDropped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("Hello world") << QStringLiteral("Hello world");
+        QTest::newRow("tab, lf, cr stay") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\rd");
+        QTest::newRow("nul") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << QStringLiteral("ab");
+        QTest::newRow("u+0008") << QStringLiteral("a\u0008b") << QStringLiteral("ab");
+        QTest::newRow("vertical tab") << QStringLiteral("a\u000Bb") << QStringLiteral("ab");
+        QTest::newRow("form feed") << QStringLiteral("a\u000Cb") << QStringLiteral("ab");
+        QTest::newRow("u+001f") << QStringLiteral("a\u001Fb") << QStringLiteral("ab");
+        QTest::newRow("u+fffe") << QStringLiteral("a\uFFFEb") << QStringLiteral("ab");
+        QTest::newRow("u+ffff") << QStringLiteral("a\uFFFFb") << QStringLiteral("ab");
+        QTest::newRow("paired surrogates stay") << QStringLiteral("a\U0001F600b") << QStringLiteral("a\U0001F600b");
+        QTest::newRow("lone high surrogate") << QString(QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"))
+                                             << QStringLiteral("ab");
+        QTest::newRow("lone low surrogate at end") << QString(QStringLiteral("a") + QChar(0xDE00)) << QStringLiteral("a");
+        QTest::newRow("reversed pair") << QString(QStringLiteral("a") + QChar(0xDE00) + QChar(0xD83D))
+                                       << QStringLiteral("a");
+        QTest::newRow("u+e000 stays") << QStringLiteral("a\uE000b") << QStringLiteral("a\uE000b");
+    }
+    void forbiddenCharactersAreDropped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(withoutXmlForbidden(text), expected);
+    }
 };
 
 MARLOVEX_TEST_MAIN(TestXmlHelpers)
