@@ -91,6 +91,7 @@ private:
     bool storeTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
     bool saveTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
     void flushEditor();
+    void reloadStoredRows();
     void refreshEditor();
 
     // Pre-translation

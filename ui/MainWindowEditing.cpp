@@ -46,6 +46,25 @@ void MainWindow::flushEditor()
     saveTranslation(editorRow, text, Status::Draft, QStringLiteral("manual"));
 }
 
+void MainWindow::reloadStoredRows()
+{
+    const QList<Marlovex::SegmentRow> fresh = project->segments(currentDocumentId, currentTarget);
+    bool sameSegments = fresh.size() == model->rows.size();
+    for (int row = 0; sameSegments && row < fresh.size(); ++row)
+        sameSegments = fresh.at(row).id == model->rows.at(row).id;
+    if (!sameSegments) {
+        reloadSegments();
+        return;
+    }
+    // Row by row, so that the selection and the current row stay where they are.
+    for (int row = 0; row < fresh.size(); ++row) {
+        const Marlovex::SegmentRow& stored = fresh.at(row);
+        const Marlovex::SegmentRow& shown = model->rows.at(row);
+        if (stored.text != shown.text || stored.status != shown.status)
+            model->updateTarget(row, stored.text, stored.status);
+    }
+}
+
 void MainWindow::refreshEditor()
 {
     onCurrentRowChanged(ui->segmentTable->currentIndex(), QModelIndex());
@@ -110,7 +129,10 @@ void MainWindow::confirmCurrent()
     if (!next.isValid())
         return;
     const QModelIndex nextIndex = proxy->index(next.row(), 2);
-    ui->segmentTable->setCurrentIndex(nextIndex);
+    // The view's own setCurrentIndex reads the held Ctrl of Ctrl+Return as "add to the selection";
+    // a later status command would then overwrite the rows confirmed before.
+    ui->segmentTable->selectionModel()->setCurrentIndex(nextIndex, QItemSelectionModel::ClearAndSelect
+                                                                       | QItemSelectionModel::Rows);
     ui->segmentTable->scrollTo(nextIndex);
     ui->editor->focusTarget();
 }
@@ -119,7 +141,8 @@ void MainWindow::setStatusOfSelection(Status status)
 {
     if (!project || currentTarget.isEmpty())
         return;
-    flushEditor();
+    // Collected before the flush: storing the pending edit can make the filter hide its row,
+    // which would drop it from the selection.
     QList<int> rows;
     const QModelIndexList selected = ui->segmentTable->selectionModel()->selectedRows(0);
     for (const QModelIndex& index : selected) {
@@ -127,10 +150,14 @@ void MainWindow::setStatusOfSelection(Status status)
         if (source.isValid())
             rows << source.row();
     }
+    flushEditor();
     if (rows.isEmpty())
         return;
 
-    project->beginBatch();
+    if (!project->beginBatch()) {
+        showError(tr("Cannot save translation"), project->lastError);
+        return;
+    }
     int changed = 0;
     int skipped = 0;
     for (int row : rows) {
@@ -147,7 +174,15 @@ void MainWindow::setStatusOfSelection(Status status)
             break;
         ++changed;
     }
-    project->endBatch();
+    if (!project->endBatch()) {
+        // The batch was rolled back: show what the file holds, not what was attempted.
+        reloadStoredRows();
+        fitTimer->start();
+        updateStats();
+        refreshEditor();
+        showError(tr("Cannot save translation"), project->lastError);
+        return;
+    }
     fitTimer->start();
     updateStats();
     refreshEditor();

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "WindowFixtures.h"
 
@@ -21,12 +22,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <unistd.h>
 
 using Marlovex::Status;
 using TestSupport::DialogDriver;
@@ -137,12 +141,17 @@ private slots:
     void confirmMovesToNextRow();
     void confirmChoosesNextRow_data();
     void confirmChoosesNextRow();
+    void confirmSelectsOnlyNextRow_data();
+    void confirmSelectsOnlyNextRow();
     void confirmEmptyTargetStoresNothing();
     void failedStoreKeepsTypedText_data();
     void failedStoreKeepsTypedText();
     void statusCommands();
     void draftAndReviewCommands_data();
     void draftAndReviewCommands();
+    void statusCommandUnderFilterIncludesTypedRow_data();
+    void statusCommandUnderFilterIncludesTypedRow();
+    void failedStatusCommandShowsStoredState();
     void filters();
     void actionsFollowSelection_data();
     void actionsFollowSelection();
@@ -153,8 +162,13 @@ private slots:
     void confirmUnderFilterStoresOnce();
     void addVersionReportsCounts();
     void removeTargetAndDocument();
+    void removeDocumentWithPendingEdit_data();
+    void removeDocumentWithPendingEdit();
     void exportAndExportAll();
     void previewOpensAndCleansUp();
+    void previewFolderRefused_data();
+    void previewFolderRefused();
+    void storedNamesStayInsideFolders();
 };
 
 void TestWindowEditing::addDocumentsReportsFailures()
@@ -362,6 +376,51 @@ void TestWindowEditing::confirmChoosesNextRow()
     QVERIFY(!editor()->dirty);
 }
 
+void TestWindowEditing::confirmSelectsOnlyNextRow_data()
+{
+    QTest::addColumn<int>("key"); // 0: the Confirm button
+    QTest::addColumn<int>("status");
+    QTest::newRow("Ctrl+Return, then not translatable") << int(Qt::Key_Return) << int(Status::NotTranslatable);
+    QTest::newRow("Ctrl+Enter, then needs review") << int(Qt::Key_Enter) << int(Status::NeedsReview);
+    QTest::newRow("button, then not translatable") << 0 << int(Status::NotTranslatable);
+}
+
+void TestWindowEditing::confirmSelectsOnlyNextRow()
+{
+    QFETCH(int, key);
+    QFETCH(int, status);
+    openDocument("One\nTwo\nThree\nFour\nFive\n");
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    goToRow(0);
+    const QStringList texts{QStringLiteral("Eins"), QStringLiteral("Zwei"), QStringLiteral("Drei")};
+    for (const QString& text : texts) {
+        type(text);
+        if (key)
+            QTest::keyClick(targetEdit(), Qt::Key(key), Qt::ControlModifier);
+        else
+            editor()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    }
+    QCOMPARE(table()->currentIndex().row(), 3);
+    const QModelIndexList selected = table()->selectionModel()->selectedRows(0);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), 3);
+
+    // A status command on the selection touches only the row now current.
+    type(QStringLiteral("Vier"));
+    window->setStatusOfSelection(Status(status));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("1 segments set to \"%1\".").arg(status == int(Status::NotTranslatable)
+                                                                 ? QStringLiteral("Not translatable")
+                                                                 : QStringLiteral("Needs review")));
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(stored(i).text, texts.at(i));
+        QCOMPARE(stored(i).status, int(Status::Confirmed));
+    }
+    QCOMPARE(stored(3).status, status);
+    QCOMPARE(stored(4).status, int(Status::Untranslated));
+}
+
 void TestWindowEditing::confirmEmptyTargetStoresNothing()
 {
     openDocument("Hello\nWorld\n");
@@ -459,6 +518,70 @@ void TestWindowEditing::draftAndReviewCommands()
     QCOMPARE(stored(0).status, Status(status));
     QCOMPARE(stored(1).status, Status(status));
     QCOMPARE(stored(2).status, Status::Untranslated);
+}
+
+void TestWindowEditing::statusCommandUnderFilterIncludesTypedRow_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("confirm") << int(Status::Confirmed) << QStringLiteral("Confirmed");
+    QTest::newRow("needs review") << int(Status::NeedsReview) << QStringLiteral("Needs review");
+}
+
+void TestWindowEditing::statusCommandUnderFilterIncludesTypedRow()
+{
+    QFETCH(int, status);
+    QFETCH(QString, label);
+    openDocument("One\nTwo\nThree\n");
+    statusFilter()->setCurrentIndex(1); // Untranslated
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    selectRows({0, 1, 2});
+    // Storing the typed text as a draft makes the filter hide its row; it was selected all the same.
+    window->setStatusOfSelection(Status(status));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("1 segments set to \"%1\". 2 empty segments skipped.").arg(label));
+    QCOMPARE(stored(0).text, QStringLiteral("Eins"));
+    QCOMPARE(stored(0).status, status);
+    QCOMPARE(stored(1).status, int(Status::Untranslated));
+}
+
+void TestWindowEditing::failedStatusCommandShowsStoredState()
+{
+    openDocument("One\nTwo\nThree\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    goToRow(1);
+    type(QStringLiteral("Zwei"));
+    goToRow(2);
+    selectRows({0, 1});
+    QVERIFY(project()->run(QStringLiteral("PRAGMA busy_timeout=50")));
+
+    DialogDriver driver;
+    driver.pushMessageBox();
+    {
+        // A reader on another connection keeps the command's batch from being committed.
+        TestSupport::SideConnection side(project()->path);
+        QSqlDatabase reader = side.db();
+        QVERIFY(reader.transaction());
+        QSqlQuery hold(reader);
+        QVERIFY(hold.exec(QStringLiteral("SELECT COUNT(*) FROM meta")));
+        QVERIFY(hold.next());
+        QTimer::singleShot(0, window.get(), [this] { window->setStatusOfSelection(Status::Confirmed); });
+        QVERIFY(driver.waitDone());
+        hold.finish();
+        reader.rollback();
+    }
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot save translation")});
+    QVERIFY(!driver.texts.first().isEmpty());
+    QVERIFY2(!window->statusBar()->currentMessage().contains(QStringLiteral("segments set to")),
+             qPrintable(window->statusBar()->currentMessage()));
+    // The file holds the drafts, and so does the table.
+    for (int row : {0, 1}) {
+        QCOMPARE(stored(row).status, int(Status::Draft));
+        QCOMPARE(table()->model()->index(row, 3).data().toString(), QStringLiteral("Draft"));
+    }
+    QCOMPARE(table()->model()->index(0, 2).data().toString(), QStringLiteral("Eins"));
 }
 
 void TestWindowEditing::filters()
@@ -643,6 +766,39 @@ void TestWindowEditing::removeTargetAndDocument()
              QStringLiteral("Add a document to translate (Document → Add document...)."));
 }
 
+void TestWindowEditing::removeDocumentWithPendingEdit_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("yes: the edit goes with the document") << true;
+    QTest::newRow("no: the edit stays pending") << false;
+}
+
+void TestWindowEditing::removeDocumentWithPendingEdit()
+{
+    QFETCH(bool, remove);
+    openDocument("One\nTwo\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    DialogDriver driver;
+    driver.pushMessageBox(remove ? QMessageBox::Yes : QMessageBox::No);
+    QTimer::singleShot(0, window.get(), &MainWindow::removeDocument);
+    QVERIFY(driver.waitDone());
+    QTest::qWait(20);
+    // No attempt to store the edit for a segment that is gone.
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Remove document")});
+    QVERIFY(!QApplication::activeModalWidget());
+    if (remove) {
+        QVERIFY(project()->documents().isEmpty());
+        QVERIFY(!editor()->dirty);
+        return;
+    }
+    QCOMPARE(project()->documents().size(), 1);
+    QVERIFY(editor()->dirty);
+    goToRow(1);
+    QCOMPARE(stored(0).text, QStringLiteral("Eins"));
+    QCOMPARE(stored(0).status, int(Status::Draft));
+}
+
 void TestWindowEditing::exportAndExportAll()
 {
     openDocument("One\nTwo\n");
@@ -705,6 +861,106 @@ void TestWindowEditing::previewOpensAndCleansUp()
     QVERIFY(!QFileInfo::exists(old));
     QVERIFY(QFileInfo::exists(young));
     QVERIFY(QFileInfo::exists(other));
+}
+
+void TestWindowEditing::previewFolderRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link") << QStringLiteral("link");
+    QTest::newRow("regular file") << QStringLiteral("file");
+    QTest::newRow("folder of another user") << QStringLiteral("foreign");
+}
+
+void TestWindowEditing::previewFolderRefused()
+{
+    QFETCH(QString, kind);
+    openDocument("One\n");
+    const QString previews = QDir::tempPath() + "/Marlovex-preview";
+    const QString elsewhere = TestSupport::tempFolder();
+    QFile::remove(previews);
+    QDir(previews).removeRecursively();
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, previews));
+    } else if (kind == QLatin1String("file")) {
+        QVERIFY(TestSupport::writeFile(previews, "x"));
+    } else {
+        QVERIFY(QDir().mkpath(previews));
+        if (::chown(QFile::encodeName(previews).constData(), 65534, 65534) != 0) {
+            QDir(previews).removeRecursively();
+            QSKIP("Changing a folder's owner needs root.");
+        }
+    }
+
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    DialogDriver driver;
+    driver.pushMessageBox();
+    QTimer::singleShot(0, window.get(), &MainWindow::previewCurrent);
+    const bool answered = driver.waitDone();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QStringList written = QDir(kind == QLatin1String("link") ? elsewhere : previews)
+                                    .entryList(QDir::Files | QDir::NoDotAndDotDot);
+    QFile::remove(previews);
+    QDir(previews).removeRecursively();
+
+    QVERIFY(answered);
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Preview failed")});
+    QCOMPARE(driver.texts, QStringList{QStringLiteral("The preview folder %1 cannot be used.")
+                                           .arg(QDir::toNativeSeparators(previews))});
+    QVERIFY(recorder.urls.isEmpty());
+    if (kind != QLatin1String("file"))
+        QCOMPARE(written, QStringList());
+}
+
+void TestWindowEditing::storedNamesStayInsideFolders()
+{
+    openDocument("One\n");
+    const QString path = project()->path;
+    {
+        // Names as a crafted project file could hold them.
+        TestSupport::SideConnection side(path);
+        QVERIFY(side.run(QStringLiteral("UPDATE documents SET name='../../outside\\..\\report.txt'")));
+        QVERIFY(side.run(QStringLiteral("INSERT INTO targets(doc_id,lang) SELECT id,'../fr' FROM documents")));
+        QVERIFY(side.run(QStringLiteral("INSERT INTO targets(doc_id,lang) SELECT id,'..\\it' FROM documents")));
+    }
+    QVERIFY(window->openProject(path));
+    selectTarget(QStringLiteral("../fr"));
+    QCOMPARE(window->findChild<QTreeWidget*>()->currentItem()->data(0, Qt::UserRole + 1).toString(),
+             QStringLiteral("../fr"));
+    const QStringList before = QDir(folder + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    // Export translation proposes a name in the project's folder.
+    QString proposed;
+    DialogDriver driver;
+    driver.push([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        proposed = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    QTimer::singleShot(0, window.get(), &MainWindow::exportCurrent);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(proposed, folder + "/report.__fr.txt");
+
+    const QString all = folder + "/all";
+    QDir().mkpath(all);
+    DialogDriver second;
+    second.pushFileDialog(all);
+    QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
+    QVERIFY(second.waitDone());
+    QTRY_COMPARE(QDir(all).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"report.__fr.txt", "report.__it.txt", "report.de.txt"}));
+
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    window->previewCurrent();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(recorder.urls.size(), 1);
+    const QFileInfo opened(recorder.urls.first().toLocalFile());
+    QCOMPARE(opened.absolutePath(), QDir::tempPath() + "/Marlovex-preview");
+    QVERIFY2(opened.fileName().startsWith(QStringLiteral("report.__fr.preview-")), qPrintable(opened.fileName()));
+    QVERIFY(opened.fileName().endsWith(QStringLiteral(".txt")));
+    QCOMPARE(QDir(folder + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
 MARLOVEX_TEST_MAIN(TestWindowEditing)
