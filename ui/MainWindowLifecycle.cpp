@@ -25,6 +25,15 @@ bool samePath(const QString& a, const QString& b)
     return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
+// Making a project current changes the process's folder, after which a relative path names
+// another file: the window holds every project by its absolute path.
+QString absolutePath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return QFileInfo(path).absoluteFilePath();
+}
+
 } // namespace
 
 QString MainWindow::startDir() const
@@ -44,8 +53,15 @@ QString MainWindow::chooseLanguage(const QString& title, const QString& preset, 
 
 void MainWindow::newProject()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("New project"), startDir(),
-                                                      QString::fromLatin1(kProjectFilter));
+    QFileDialog dialog(this, tr("New project"), startDir(), QString::fromLatin1(kProjectFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Completed before the dialog's overwrite question, so that it asks about the file that is
+    // written; without the suffix Open project would not list the new file.
+    dialog.setDefaultSuffix(QStringLiteral("marlovex"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = absolutePath(dialog.selectedFiles().first());
     if (path.isEmpty())
         return;
     // Replacing the file of the open project would delete the live database under its connection.
@@ -78,7 +94,7 @@ void MainWindow::openProjectDialog()
 bool MainWindow::openProject(const QString& path)
 {
     QString error;
-    std::unique_ptr<Marlovex::Project> opened = Marlovex::Project::open(path, &error);
+    std::unique_ptr<Marlovex::Project> opened = Marlovex::Project::open(absolutePath(path), &error);
     if (!opened) {
         showError(tr("Cannot open project"), error);
         return false;

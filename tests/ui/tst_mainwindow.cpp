@@ -11,14 +11,18 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QToolBar>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
@@ -36,6 +40,46 @@ QAction* action(MainWindow* window, const char* name)
 QString placeholder(MainWindow* window)
 {
     return window->findChild<QLabel*>(QStringLiteral("placeholderLabel"))->text();
+}
+
+// The object names of actions in order; "-" for an unnamed separator, a menu's object name for
+// the action that opens it.
+QStringList actionNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (QAction* a : actions) {
+        if (a->menu())
+            names << a->menu()->objectName();
+        else if (a->isSeparator() && a->objectName().isEmpty())
+            names << QStringLiteral("-");
+        else
+            names << a->objectName();
+    }
+    return names;
+}
+
+// Answers whichever dialog comes next and notes it in `seen`: a file dialog gets `path` typed
+// ("file in <its folder>"), the language dialog picks "en" ("language"), a message box is
+// answered Yes, else OK ("<title>: <text>").
+DialogDriver::Handler answerAny(QStringList* seen, const QString& path)
+{
+    return [seen, path](QWidget* w) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            *seen << QStringLiteral("file in ") + dialog->directory().absolutePath();
+            TestSupport::typeFileName(dialog, path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (qobject_cast<LanguageDialog*>(w)) {
+            *seen << QStringLiteral("language");
+            chooseLanguage(QStringLiteral("en"))(w);
+        } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            *seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+            if (!TestSupport::pressButton(box, QMessageBox::Yes))
+                TestSupport::pressButton(box, QMessageBox::Ok);
+        } else {
+            *seen << QStringLiteral("unexpected ") + QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        }
+    };
 }
 
 } // namespace
@@ -58,12 +102,19 @@ private slots:
     void startupProject();
     void actionsWithoutProject_data();
     void actionsWithoutProject();
+    void actionTextsAndShortcuts_data();
+    void actionTextsAndShortcuts();
+    void menusBarsAndContextMenus_data();
+    void menusBarsAndContextMenus();
     void placeholderAndStatsWithoutProject();
     void memoryActionsFollowMemory();
     void unopenableMemoryIsReported();
     void newProjectCreatesAndRemembers();
     void newProjectCancelledKeepsOldProject();
     void newProjectRefusesOpenProjectFile();
+    void newProjectCompletesSuffix_data();
+    void newProjectCompletesSuffix();
+    void relativePathIsHeldAbsolute();
     void openFailureKeepsProject_data();
     void openFailureKeepsProject();
     void emptyProjectHint();
@@ -174,6 +225,116 @@ void TestMainWindow::actionsWithoutProject()
     QCOMPARE(a->isEnabled(), enabled);
 }
 
+void TestMainWindow::actionTextsAndShortcuts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortcut");
+    const char* const rows[][3] = {
+        {"actionNewProject", "&New project...", "Ctrl+N"},
+        {"actionOpenProject", "&Open project...", "Ctrl+O"},
+        {"actionQuit", "&Quit", "Ctrl+Q"},
+        {"actionAddDocument", "&Add document...", "Ctrl+D"},
+        {"actionAddVersion", "Add new &version of document...", ""},
+        {"actionHistory", "&History...", "Ctrl+H"},
+        {"actionRemoveDocument", "&Remove document", ""},
+        {"actionAddTarget", "Add target &language...", "Ctrl+L"},
+        {"actionRemoveTarget", "Remove target language", ""},
+        {"actionPreTranslate", "&Pre-translate...", "Ctrl+T"},
+        {"actionExport", "&Export translation...", "Ctrl+E"},
+        {"actionExportAll", "Export &all languages...", ""},
+        {"actionPreview", "Open pre&view...", "F5"},
+        {"actionConfirmSelected", "Confirm selected", ""},
+        {"actionDraftSelected", "Mark selected as draft", ""},
+        {"actionReviewSelected", "Mark selected as needs review", ""},
+        {"actionNotTranslatableSelected", "Mark selected as not translatable", ""},
+        {"actionAddToGlobalTm", "Add selected to global translation memory", ""},
+        {"actionGlossary", "&Glossary...", ""},
+        {"actionGlobalTmContents", "Global translation memory &contents...", ""},
+        {"actionEngine", "Offline translation &engine...", ""},
+        {"actionSettings", "&Settings...", "Ctrl+,"},
+        {"actionAbout", "&Info...", ""},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromUtf8(row[1]) << QString::fromLatin1(row[2]);
+}
+
+void TestMainWindow::actionTextsAndShortcuts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, shortcut);
+    MainWindow window;
+    QAction* a = action(&window, name.toLatin1().constData());
+    QVERIFY(a);
+    QCOMPARE(a->text(), text);
+    QCOMPARE(a->shortcut(), QKeySequence(shortcut));
+    QCOMPARE(a->shortcuts().size(), shortcut.isEmpty() ? 0 : 1);
+    QVERIFY(!a->isSeparator());
+    if (name == QLatin1String("actionPreview"))
+        QCOMPARE(a->toolTip(),
+                 QStringLiteral("Export the translation to a temporary file and open it in the program registered "
+                                "for that file type (e.g. Word). The file is a copy: changes made there are not "
+                                "taken over."));
+}
+
+void TestMainWindow::menusBarsAndContextMenus_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("menu bar") << "menubar" << QString()
+                              << QStringList{"menuFile", "menuDocument", "menuTranslation", "menuTools", "menuHelp"};
+    QTest::newRow("File") << "menuFile" << "&File"
+                          << QStringList{"actionNewProject", "actionOpenProject", "-", "actionQuit"};
+    QTest::newRow("Document") << "menuDocument" << "&Document"
+                              << QStringList{"actionAddDocument", "actionAddVersion", "actionHistory", "-",
+                                             "actionRemoveDocument"};
+    QTest::newRow("Translation") << "menuTranslation" << "&Translation"
+                                 << QStringList{"actionAddTarget", "actionPreTranslate", "actionExport",
+                                                "actionExportAll", "actionPreview", "-", "actionConfirmSelected",
+                                                "actionDraftSelected", "actionReviewSelected",
+                                                "actionNotTranslatableSelected", "-", "actionAddToGlobalTm", "-",
+                                                "actionRemoveTarget"};
+    QTest::newRow("Tools") << "menuTools" << "T&ools"
+                           << QStringList{"actionGlossary", "actionGlobalTmContents", "actionEngine", "-",
+                                          "actionSettings"};
+    QTest::newRow("Help") << "menuHelp" << "&Help" << QStringList{"actionAbout"};
+    QTest::newRow("tool bar") << "mainToolBar" << "Main"
+                              << QStringList{"actionNewProject", "actionOpenProject", "-", "actionAddDocument",
+                                             "actionAddVersion", "actionAddTarget", "-", "actionPreTranslate",
+                                             "actionExport", "actionPreview", "actionHistory"};
+    QTest::newRow("segment table") << "segmentTable" << QString()
+                                   << QStringList{"actionConfirmSelected", "actionDraftSelected",
+                                                  "actionReviewSelected", "actionNotTranslatableSelected",
+                                                  "actionContextSeparator", "actionAddToGlobalTm"};
+    QTest::newRow("document tree") << "documentTree" << QString()
+                                   << QStringList{"actionAddVersion", "actionAddTarget", "actionPreTranslate",
+                                                  "actionExport", "actionPreview", "actionHistory",
+                                                  "actionRemoveTarget", "actionRemoveDocument"};
+}
+
+void TestMainWindow::menusBarsAndContextMenus()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, title);
+    QFETCH(QStringList, actions);
+    MainWindow window;
+    QWidget* w = window.findChild<QWidget*>(widget);
+    QVERIFY(w);
+    QCOMPARE(actionNames(w->actions()), actions);
+    if (auto* menu = qobject_cast<QMenu*>(w))
+        QCOMPARE(menu->title(), title);
+    if (auto* bar = qobject_cast<QToolBar*>(w)) {
+        QCOMPARE(bar->windowTitle(), title);
+        QCOMPARE(window.toolBarArea(bar), Qt::TopToolBarArea);
+    }
+    if (widget == QLatin1String("segmentTable") || widget == QLatin1String("documentTree"))
+        QCOMPARE(w->contextMenuPolicy(), Qt::ActionsContextMenu);
+    if (widget == QLatin1String("segmentTable"))
+        QVERIFY(action(&window, "actionContextSeparator")->isSeparator());
+}
+
 void TestMainWindow::placeholderAndStatsWithoutProject()
 {
     MainWindow window;
@@ -275,6 +436,87 @@ void TestMainWindow::newProjectRefusesOpenProjectFile()
     QVERIFY(window.currentProject());
     QCOMPARE(window.currentProject()->path, path);
     QVERIFY(QFileInfo(path).size() > 0);
+}
+
+void TestMainWindow::newProjectCompletesSuffix_data()
+{
+    QTest::addColumn<QString>("existing"); // "", "other project" or "open project"
+    QTest::newRow("new name") << QString();
+    QTest::newRow("name of another project file") << QStringLiteral("other project");
+    QTest::newRow("name of the open project") << QStringLiteral("open project");
+}
+
+void TestMainWindow::newProjectCompletesSuffix()
+{
+    QFETCH(QString, existing);
+    MainWindow window;
+    const QString folder = TestSupport::tempFolder();
+    const QString completed = folder + "/book.marlovex";
+    QString error;
+    if (!existing.isEmpty())
+        QVERIFY(Marlovex::Project::create(completed, QStringLiteral("book"), QStringLiteral("fr"), &error));
+    if (existing == QLatin1String("open project"))
+        QVERIFY(window.openProject(completed));
+    const QByteArray before = TestSupport::readFile(completed);
+
+    QStringList seen;
+    DialogDriver driver;
+    const int dialogs = existing.isEmpty() ? 2 : 3;
+    for (int i = 0; i < dialogs; ++i)
+        driver.push(answerAny(&seen, folder + "/book"));
+    QTimer::singleShot(0, &window, &MainWindow::newProject);
+    driver.waitDone();
+    QTest::qWait(20);
+
+    QVERIFY(!QFileInfo::exists(folder + "/book"));
+    QCOMPARE(seen.size(), dialogs);
+    // The overwrite question of the file dialog is asked for the completed name.
+    if (!existing.isEmpty())
+        QVERIFY2(seen.at(1).contains(QStringLiteral("book.marlovex")), qPrintable(seen.join('|')));
+    if (existing == QLatin1String("open project")) {
+        QCOMPARE(seen.at(2), QStringLiteral("Cannot create project: Cannot overwrite %1").arg(completed));
+        QCOMPARE(TestSupport::readFile(completed), before);
+        QCOMPARE(window.currentProject()->sourceLanguage, QStringLiteral("fr"));
+        return;
+    }
+    QCOMPARE(seen.last(), QStringLiteral("language"));
+    QVERIFY(window.currentProject());
+    QCOMPARE(window.currentProject()->path, completed);
+    QCOMPARE(window.currentProject()->name, QStringLiteral("book"));
+    QCOMPARE(window.currentProject()->sourceLanguage, QStringLiteral("en"));
+    QCOMPARE(QSettings().value(QStringLiteral("project/last")).toString(), completed);
+}
+
+void TestMainWindow::relativePathIsHeldAbsolute()
+{
+    QString error;
+    const QString created = TestSupport::createTextProject(QStringLiteral("q"), "Hello\n", &error);
+    QVERIFY2(!created.isEmpty(), qPrintable(error));
+    const QString sub = QFileInfo(created).absolutePath();
+    const QString shell = QFileInfo(sub).absolutePath();
+    const QString relative = QFileInfo(sub).fileName() + "/q.marlovex";
+    QVERIFY(QDir::setCurrent(shell));
+
+    MainWindow window;
+    QVERIFY(window.openProject(relative));
+    QCOMPARE(window.currentProject()->path, created);
+    QCOMPARE(QSettings().value(QStringLiteral("project/last")).toString(), created);
+    QCOMPARE(QDir::currentPath(), sub);
+    const QByteArray before = TestSupport::readFile(created);
+
+    // Choosing the open file again for a new project is refused; the file dialog starts beside it.
+    QStringList seen;
+    DialogDriver driver;
+    for (int i = 0; i < 3; ++i)
+        driver.push(answerAny(&seen, created));
+    QTimer::singleShot(0, &window, &MainWindow::newProject);
+    driver.waitDone();
+    QTest::qWait(20);
+    QCOMPARE(seen.value(0), QStringLiteral("file in ") + sub);
+    QVERIFY2(!seen.contains(QStringLiteral("language")), qPrintable(seen.join('|')));
+    QCOMPARE(seen.value(2), QStringLiteral("Cannot create project: Cannot overwrite %1").arg(created));
+    QCOMPARE(TestSupport::readFile(created), before);
+    QCOMPARE(window.currentProject()->documents().size(), 1);
 }
 
 void TestMainWindow::openFailureKeepsProject_data()
