@@ -90,6 +90,9 @@ void MainWindow::runEngine(const QList<int>& rows)
                 int stored = 0;
                 if (project->beginBatch()) {
                     for (int i = 0; i < ids.size() && i < results.size(); ++i) {
+                        // An empty answer is no draft: nothing to store and nothing to count.
+                        if (results.at(i).isEmpty())
+                            continue;
                         if (project->setTranslation(ids.at(i), target, results.at(i), Status::Draft,
                                                     QStringLiteral("engine")))
                             ++stored;

@@ -28,6 +28,9 @@ def main():
         answer({"model": "fake", "texts": [text.upper() for text in texts][: int(extra[0])]})
     elif mode == "mixed":
         answer(["first", 42, None, {"x": 1}])
+    elif mode == "gaps":
+        tag = "[%s>%s] " % (request["source"], request["target"])
+        answer(["" if i % 2 else tag + text for i, text in enumerate(texts)])
     elif mode == "request":
         answer([raw.decode("utf-8")])
     elif mode == "args":

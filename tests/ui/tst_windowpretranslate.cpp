@@ -1,3 +1,4 @@
+#include "CommandEngine.h"
 #include "MainWindow.h"
 #include "SegmentEditor.h"
 #include "TestSupport.h"
@@ -44,16 +45,17 @@ private:
     QTableView* table() { return window->findChild<QTableView*>(QStringLiteral("segmentTable")); }
     QList<Marlovex::SegmentRow> rows() { return project()->segments(documentId(), QStringLiteral("de")); }
 
-    void openDocument(const QByteArray& text)
+    void openDocument(const QByteArray& text, const QString& source = QStringLiteral("en"),
+                      const QString& target = QStringLiteral("de"))
     {
         const QString path = TestSupport::tempProjectPath(QStringLiteral("pre"));
         QString error;
-        auto created = Marlovex::Project::create(path, QStringLiteral("pre"), QStringLiteral("en"), &error);
+        auto created = Marlovex::Project::create(path, QStringLiteral("pre"), source, &error);
         QVERIFY2(created, qPrintable(error));
         const QString doc = QFileInfo(path).absolutePath() + "/doc.txt";
         TestSupport::writeFile(doc, text);
         QVERIFY(created->addDocument(doc, &error) >= 0);
-        created->addTarget(created->documents().first().id, QStringLiteral("de"));
+        created->addTarget(created->documents().first().id, target);
         created.reset();
         QVERIFY(window->openProject(path));
         QTreeWidget* tree = window->findChild<QTreeWidget*>(QStringLiteral("documentTree"));
@@ -83,6 +85,9 @@ private slots:
     void memoryOnlyReportsRemaining();
     void allTranslatedShowsMemoryMessage();
     void memoryThenEngine();
+    void emptyEngineAnswersAreNotCounted();
+    void invalidCodeStartsNoEngine_data();
+    void invalidCodeStartsNoEngine();
     void cancelStoresNothingFromEngine();
     void engineFailureIsShown();
     void addSelectionToGlobalMemory();
@@ -132,6 +137,54 @@ void TestWindowPreTranslate::memoryThenEngine()
     QCOMPARE(origin(0), QStringLiteral("tm:100%"));
     // The table shows the engine's drafts.
     QCOMPARE(table()->model()->index(2, 2).data().toString(), QStringLiteral("[en>de] Close it"));
+}
+
+void TestWindowPreTranslate::emptyEngineAnswersAreNotCounted()
+{
+    openDocument("Alpha\nBeta\nGamma\n");
+    configureEngine(QStringLiteral("\"%1\" gaps").arg(kFakeEngine));
+    window->preTranslate();
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(QStringLiteral("machine-translated")),
+                             15000);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("2 machine-translated drafts added."));
+    QCOMPARE(rows().at(0).text, QStringLiteral("[en>de] Alpha"));
+    QCOMPARE(rows().at(1).status, Status::Untranslated);
+    QCOMPARE(origin(1), QString());
+    QCOMPARE(rows().at(2).status, Status::Draft);
+}
+
+void TestWindowPreTranslate::invalidCodeStartsNoEngine_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("source with an option") << "en --help" << "de" << "en --help";
+    QTest::newRow("target with a separator") << "en" << "de;fr" << "de;fr";
+    QTest::newRow("target with a blank") << "en" << " de" << " de";
+    QTest::newRow("target with a path") << "en" << "../de" << "../de";
+    QTest::newRow("no such language") << "en" << "xx" << "xx";
+}
+
+void TestWindowPreTranslate::invalidCodeStartsNoEngine()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, refused);
+    openDocument("Alpha\nBeta\n", source, target);
+    const QString pidFile = TestSupport::tempFolder() + "/pid";
+    configureEngine(QStringLiteral("\"%1\" hang \"%2\"").arg(kFakeEngine, pidFile));
+    DialogDriver driver;
+    driver.pushMessageBox();
+    QTimer::singleShot(0, window.get(), &MainWindow::preTranslate);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Offline engine")});
+    QCOMPARE(driver.texts, QStringList{QStringLiteral("\"%1\" is not a valid language code.").arg(refused)});
+    QVERIFY(!window->findChild<Marlovex::CommandEngine*>());
+    QVERIFY(!window->findChild<QProgressDialog*>());
+    QVERIFY(!QFileInfo::exists(pidFile));
+    const auto stored = project()->segments(documentId(), target);
+    QCOMPARE(stored.at(0).status, Status::Untranslated);
+    QCOMPARE(stored.at(1).status, Status::Untranslated);
 }
 
 void TestWindowPreTranslate::cancelStoresNothingFromEngine()
