@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "SegmentEditor.h"
 #include "SettingsDialog.h"
+#include "TestHttpsServer.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 #include "WindowFixtures.h"
@@ -13,14 +14,36 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
 using TestSupport::DialogDriver;
+using TestSupport::TestHttpsServer;
+
+namespace {
+
+// Sends every request but those to the local test server to a closed port, so that no test
+// reaches the real update server.
+class LocalOnlyProxies : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        if (query.peerHostName() == QLatin1String("127.0.0.1"))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
+    }
+};
+
+} // namespace
 
 class TestWindowDialogs : public QObject
 {
@@ -71,6 +94,8 @@ private slots:
     void memoryChangeReopensMemory();
     void aboutShowsTheDialog();
     void noStartupCheckWhenOff();
+    void startupCheckOffersAbout_data();
+    void startupCheckOffersAbout();
 };
 
 void TestWindowDialogs::glossarySaveRefreshesEditor()
@@ -175,6 +200,84 @@ void TestWindowDialogs::noStartupCheckWhenOff()
 {
     window->checkForUpdatesAtStartup();
     QVERIFY(!window->findChild<InfoUpdateChecker*>());
+}
+
+void TestWindowDialogs::startupCheckOffersAbout_data()
+{
+    QTest::addColumn<int>("status"); // of the manifest's answer
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("answer"); // to the question; 0 when none is expected
+    QTest::newRow("newer version, Yes opens About") << 200 << "9.1" << int(QMessageBox::Yes);
+    QTest::newRow("newer version, No leaves it") << 200 << "9.1" << int(QMessageBox::No);
+    QTest::newRow("up to date: silent") << 200 << "0.2.30" << 0;
+    QTest::newRow("failed check: silent") << 404 << "9.1" << 0;
+}
+
+void TestWindowDialogs::startupCheckOffersAbout()
+{
+    QFETCH(int, status);
+    QFETCH(QString, version);
+    QFETCH(int, answer);
+    QVERIFY2(TestSupport::trustTestCa(), qPrintable(TestSupport::testTlsFiles().error));
+    QNetworkProxyFactory::setApplicationProxyFactory(new LocalOnlyProxies);
+    TestHttpsServer server;
+    QVERIFY(server.start());
+    const QString path = QStringLiteral("/downloads/marlovex/update.json");
+    TestHttpsServer::Response response;
+    response.status = status;
+    response.body = QJsonDocument(QJsonObject{{"version", version},
+                                              {"url", server.url("/setup.exe").toString()},
+                                              {"sha256", QString(64, QLatin1Char('a'))},
+                                              {"notes", "Fixes"}})
+                        .toJson(QJsonDocument::Compact);
+    server.setResponse(path, response);
+
+    QSettings().setValue(QStringLiteral("update/checkAtStartup"), true);
+    window->checkForUpdatesAtStartup();
+    // Point the window's checker at the local server instead of the maker's.
+    QPointer<InfoUpdateChecker> checker = window->findChild<InfoUpdateChecker*>();
+    QVERIFY(checker);
+    checker->cancel();
+    checker->setManifestUrl(server.url(path));
+
+    DialogDriver driver;
+    QString message;
+    QString about;
+    if (answer) {
+        driver.push([&](QWidget* w) {
+            message = window->statusBar()->currentMessage();
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            driver.titles << box->windowTitle();
+            driver.texts << box->text();
+            QVERIFY(TestSupport::pressButton(box, QMessageBox::StandardButton(answer)));
+        });
+    }
+    if (answer == QMessageBox::Yes) {
+        driver.push([&](QWidget* w) {
+            about = w->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+        });
+    }
+    checker->check();
+    QVERIFY(driver.waitDone(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!checker, 10000);
+    QTest::qWait(50);
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+
+    QCOMPARE(server.requestCount(path), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    if (!answer) {
+        QVERIFY(driver.titles.isEmpty());
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("Marlovex 9.1 is available."));
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Update available")});
+    QCOMPARE(driver.texts,
+             QStringList{QStringLiteral("Marlovex 9.1 is available (installed: 0.2.30).\n\nShow details and update now?")});
+    QCOMPARE(about, answer == QMessageBox::Yes ? QStringLiteral("About Marlovex") : QString());
 }
 
 MARLOVEX_TEST_MAIN(TestWindowDialogs)
