@@ -151,6 +151,7 @@ private slots:
     void draftAndReviewCommands();
     void statusCommandUnderFilterIncludesTypedRow_data();
     void statusCommandUnderFilterIncludesTypedRow();
+    void failedStatusCommandShowsStoredState_data();
     void failedStatusCommandShowsStoredState();
     void filters();
     void actionsFollowSelection_data();
@@ -546,8 +547,16 @@ void TestWindowEditing::statusCommandUnderFilterIncludesTypedRow()
     QCOMPARE(stored(1).status, int(Status::Untranslated));
 }
 
+void TestWindowEditing::failedStatusCommandShowsStoredState_data()
+{
+    QTest::addColumn<bool>("atBegin");
+    QTest::newRow("commit refused") << false;
+    QTest::newRow("batch cannot begin") << true;
+}
+
 void TestWindowEditing::failedStatusCommandShowsStoredState()
 {
+    QFETCH(bool, atBegin);
     openDocument("One\nTwo\nThree\n");
     goToRow(0);
     type(QStringLiteral("Eins"));
@@ -559,7 +568,13 @@ void TestWindowEditing::failedStatusCommandShowsStoredState()
 
     DialogDriver driver;
     driver.pushMessageBox();
-    {
+    if (atBegin) {
+        // A transaction left open on the connection: the command's own cannot begin.
+        QVERIFY(project()->beginBatch());
+        QTimer::singleShot(0, window.get(), [this] { window->setStatusOfSelection(Status::Confirmed); });
+        QVERIFY(driver.waitDone());
+        QVERIFY(project()->endBatch());
+    } else {
         // A reader on another connection keeps the command's batch from being committed.
         TestSupport::SideConnection side(project()->path);
         QSqlDatabase reader = side.db();
@@ -582,6 +597,7 @@ void TestWindowEditing::failedStatusCommandShowsStoredState()
         QCOMPARE(table()->model()->index(row, 3).data().toString(), QStringLiteral("Draft"));
     }
     QCOMPARE(table()->model()->index(0, 2).data().toString(), QStringLiteral("Eins"));
+    QCOMPARE(project()->translationHistory(stored(0).id, QStringLiteral("de")).size(), 1);
 }
 
 void TestWindowEditing::filters()
