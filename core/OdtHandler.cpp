@@ -146,21 +146,21 @@ class ParagraphReader
 public:
     ParagraphModel read(const QDomElement& paragraph)
     {
-        model_.chains.append(QList<QDomElement>());
+        model.chains.append(QList<QDomElement>());
         for (QDomNode child = paragraph.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (isContentChild(child)) {
-                model_.nodes.append(child);
+                model.nodes.append(child);
                 readContent(child);
             } else if (child.isElement() && !isMark(child)) {
                 characterElement();
             }
         }
-        if (blank_.pending && !blank_.fromBreak)
+        if (blank.pending && !blank.fromBreak)
             flushBlank();
         switchTo(0);
-        for (const PendingKept& item : std::as_const(kept_))
-            model_.kept.append({item.node, numberOfLongestPrefix(item.keys)});
-        return model_;
+        for (const PendingKept& item : std::as_const(kept))
+            model.kept.append({item.node, numberOfLongestPrefix(item.keys)});
+        return model;
     }
 
 private:
@@ -201,21 +201,21 @@ private:
         const bool tagged = isTaggedChild(element);
         if (tagged) {
             const QString key = spanKey(element);
-            keys_.append(keys_.isEmpty() ? key : keys_.last() + QChar(0) + key);
-            chain_.append(element);
+            keys.append(keys.isEmpty() ? key : keys.last() + QChar(0) + key);
+            chain.append(element);
         }
         for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (isContentChild(child)) {
                 readContent(child);
                 continue;
             }
-            kept_.append({child, keys_});
+            kept.append({child, keys});
             if (child.isElement() && !isMark(child))
                 characterElement();
         }
         if (tagged) {
-            keys_.removeLast();
-            chain_.removeLast();
+            keys.removeLast();
+            chain.removeLast();
         }
     }
 
@@ -231,13 +231,13 @@ private:
                 emitText(word);
                 word.clear();
             }
-            if (atStart_)
+            if (atStart)
                 continue;
-            if (blank_.pending) {
-                blank_.fromBreak = blank_.fromBreak || ch != QLatin1Char(' ');
+            if (blank.pending) {
+                blank.fromBreak = blank.fromBreak || ch != QLatin1Char(' ');
                 continue;
             }
-            blank_ = {true, ch != QLatin1Char(' '), chain_, keys_};
+            blank = {true, ch != QLatin1Char(' '), chain, keys};
         }
         if (!word.isEmpty())
             emitText(word);
@@ -247,42 +247,45 @@ private:
     void characterElement()
     {
         flushBlank();
-        atStart_ = false;
+        atStart = false;
     }
 
     void emitText(const QString& text)
     {
         flushBlank();
-        switchTo(tagOf(chain_, keys_));
-        model_.text += text;
-        atStart_ = false;
+        switchTo(tagOf(chain, keys));
+        model.text += text;
+        atStart = false;
     }
 
     void flushBlank()
     {
-        if (!blank_.pending)
+        if (!blank.pending)
             return;
-        blank_.pending = false;
-        switchTo(tagOf(blank_.chain, blank_.keys));
-        model_.text += QLatin1Char(' ');
+        blank.pending = false;
+        switchTo(tagOf(blank.chain, blank.keys));
+        model.text += QLatin1Char(' ');
     }
 
-    int tagOf(const QList<QDomElement>& chain, const QStringList& keys)
+    // The tag of text inside these containers; numbered when their text first appears.
+    int tagOf(const QList<QDomElement>& containers, const QStringList& prefixKeys)
     {
-        if (keys.isEmpty())
+        if (prefixKeys.isEmpty())
             return 0;
-        int& number = numbers_[keys.last()];
+        int& number = numbers[prefixKeys.last()];
         if (number == 0) {
-            number = model_.chains.size();
-            model_.chains.append(chain);
+            number = model.chains.size();
+            model.chains.append(containers);
         }
         return number;
     }
 
-    int numberOfLongestPrefix(const QStringList& keys) const
+    // A note or field in containers without text of their own goes with the nearest enclosing
+    // ones that have text.
+    int numberOfLongestPrefix(const QStringList& prefixKeys) const
     {
-        for (qsizetype i = keys.size() - 1; i >= 0; --i) {
-            const int number = numbers_.value(keys.at(i));
+        for (qsizetype i = prefixKeys.size() - 1; i >= 0; --i) {
+            const int number = numbers.value(prefixKeys.at(i));
             if (number > 0)
                 return number;
         }
@@ -291,23 +294,23 @@ private:
 
     void switchTo(int tag)
     {
-        if (tag == open_)
+        if (tag == openTag)
             return;
-        if (open_ != 0)
-            model_.text += QStringLiteral("</%1>").arg(open_);
-        open_ = tag;
-        if (open_ != 0)
-            model_.text += QStringLiteral("<%1>").arg(open_);
+        if (openTag != 0)
+            model.text += QStringLiteral("</%1>").arg(openTag);
+        openTag = tag;
+        if (openTag != 0)
+            model.text += QStringLiteral("<%1>").arg(openTag);
     }
 
-    ParagraphModel model_;
-    QList<QDomElement> chain_; // the styled spans and links open at this point
-    QStringList keys_;         // the key of each prefix of chain_
-    QHash<QString, int> numbers_;
-    QList<PendingKept> kept_;
-    Blank blank_;
-    bool atStart_ = true;
-    int open_ = 0;
+    ParagraphModel model;
+    QList<QDomElement> chain; // the styled spans and links open at this point
+    QStringList keys;         // the key of each prefix of chain
+    QHash<QString, int> numbers;
+    QList<PendingKept> kept;
+    Blank blank;
+    bool atStart = true;
+    int openTag = 0;
 };
 
 ParagraphModel analyzeParagraph(const QDomElement& paragraph)
