@@ -23,12 +23,22 @@ const QString kDcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 // A crafted blank count must not make one paragraph's text arbitrarily large.
 constexpr int kMaxBlanks = 1000;
 
+// A descendant of an old span or link that carries no text of its own (note, frame, field,
+// bookmark, ...), with the tag of the containers it sits in.
+struct KeptNode
+{
+    QDomNode node;
+    int tag;
+};
+
 struct ParagraphModel
 {
     QList<QDomNode> nodes;
-    QList<QDomElement> spans;
+    // Per tag number, the chain of spans and links (outermost first) whose text carries it; the
+    // first chain that received the number is the template. Entry 0 is the untagged text.
+    QList<QList<QDomElement>> chains;
     QString text;
-    QList<int> nodeTags; // the tag of each entry of nodes
+    QList<KeptNode> kept;
 };
 
 struct PropertyRef
@@ -91,92 +101,221 @@ void collectParagraphs(const QDomNode& node, QList<QDomElement>* list)
     }
 }
 
-void appendNodeText(const QDomNode& node, QString* text)
-{
-    if (node.isText() || node.isCDATASection()) {
-        text->append(node.nodeValue());
-        return;
-    }
-    if (isElement(node, kText, "s")) {
-        bool ok = false;
-        int count = node.toElement().attributeNS(kText, QStringLiteral("c")).toInt(&ok);
-        if (!ok)
-            count = 1;
-        count = std::min(count, kMaxBlanks);
-        if (count > 0)
-            text->append(QString(count, QLatin1Char(' ')));
-        return;
-    }
-    if (isElement(node, kText, "tab")) {
-        text->append(QLatin1Char('\t'));
-        return;
-    }
-    if (isElement(node, kText, "line-break")) {
-        text->append(QLatin1Char('\n'));
-        return;
-    }
-    if (!isFormattingElement(node))
-        return;
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
-        appendNodeText(child, text);
-}
-
 QDomElement textElement(QDomDocument& doc, const QString& localName)
 {
     return doc.createElementNS(kText, QStringLiteral("text:") + localName);
 }
 
-ParagraphModel analyzeParagraph(const QDomElement& paragraph)
+// Elements that mark a place or range and hold no character of the paragraph: white space
+// collapses across them as if they were not there.
+bool isMark(const QDomNode& node)
 {
-    ParagraphModel model;
-    model.spans.append(QDomElement());
-    QHash<QString, int> numbers;
-    int current = 0;
-    for (QDomNode child = paragraph.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!isContentChild(child))
-            continue;
-        int tag = 0;
-        if (isTaggedChild(child)) {
-            const QString key = spanKey(child.toElement());
-            tag = numbers.value(key);
-            if (tag == 0) {
-                tag = numbers.size() + 1;
-                numbers.insert(key, tag);
-                model.spans.append(child.toElement());
-            }
-        }
-        model.nodes.append(child);
-        model.nodeTags.append(tag);
-        if (tag != current) {
-            if (current != 0)
-                model.text += QStringLiteral("</%1>").arg(current);
-            current = tag;
-            if (current != 0)
-                model.text += QStringLiteral("<%1>").arg(current);
-        }
-        appendNodeText(child, &model.text);
-    }
-    if (current != 0)
-        model.text += QStringLiteral("</%1>").arg(current);
-    return model;
+    if (node.namespaceURI() != kText)
+        return false;
+    static const QStringList marks{
+        QStringLiteral("bookmark"), QStringLiteral("bookmark-start"), QStringLiteral("bookmark-end"),
+        QStringLiteral("reference-mark"), QStringLiteral("reference-mark-start"), QStringLiteral("reference-mark-end"),
+        QStringLiteral("toc-mark"), QStringLiteral("toc-mark-start"), QStringLiteral("toc-mark-end"),
+        QStringLiteral("alphabetical-index-mark"), QStringLiteral("alphabetical-index-mark-start"),
+        QStringLiteral("alphabetical-index-mark-end"), QStringLiteral("user-index-mark"),
+        QStringLiteral("user-index-mark-start"), QStringLiteral("user-index-mark-end"),
+    };
+    return marks.contains(node.localName());
 }
 
-// A descendant of an old span or link that carries no text of its own (note, frame, field,
-// bookmark, ...), with the tag of the paragraph child it sits in.
-struct KeptNode
+bool isCollapsible(QChar ch)
 {
-    QDomNode node;
-    int tag;
+    return ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
+}
+
+int blankCount(const QDomElement& element)
+{
+    bool ok = false;
+    const int count = element.attributeNS(kText, QStringLiteral("c")).toInt(&ok);
+    return ok ? std::min(count, kMaxBlanks) : 1;
+}
+
+// Reads one paragraph into its tagged text. Text nodes are white-space processed the way
+// OpenDocument consumers do: tab, CR and LF count as blanks, a run of blanks is one blank, blanks
+// at the paragraph's start go; text:s, text:tab and text:line-break are taken as written. A
+// trailing blank that came from a line feed or tab is the XML's indentation and goes as well; a
+// typed one stays, as LibreOffice keeps it. Each chain of spans and links that holds text gets
+// its own tag number, in the order in which their text first appears.
+class ParagraphReader
+{
+public:
+    ParagraphModel read(const QDomElement& paragraph)
+    {
+        model.chains.append(QList<QDomElement>());
+        for (QDomNode child = paragraph.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (isContentChild(child)) {
+                model.nodes.append(child);
+                readContent(child);
+            } else if (child.isElement() && !isMark(child)) {
+                characterElement();
+            }
+        }
+        if (blank.pending && !blank.fromBreak)
+            flushBlank();
+        switchTo(0);
+        for (const PendingKept& item : std::as_const(kept))
+            model.kept.append({item.node, numberOfLongestPrefix(item.keys)});
+        return model;
+    }
+
+private:
+    struct Blank
+    {
+        bool pending = false;
+        bool fromBreak = false;
+        QList<QDomElement> chain;
+        QStringList keys;
+    };
+    struct PendingKept
+    {
+        QDomNode node;
+        QStringList keys;
+    };
+
+    void readContent(const QDomNode& node)
+    {
+        if (node.isText() || node.isCDATASection()) {
+            readCharacters(node.nodeValue());
+            return;
+        }
+        const QDomElement element = node.toElement();
+        if (isElement(element, kText, "s")) {
+            const int count = blankCount(element);
+            if (count > 0)
+                emitText(QString(count, QLatin1Char(' ')));
+            return;
+        }
+        if (isElement(element, kText, "tab")) {
+            emitText(QStringLiteral("\t"));
+            return;
+        }
+        if (isElement(element, kText, "line-break")) {
+            emitText(QStringLiteral("\n"));
+            return;
+        }
+        const bool tagged = isTaggedChild(element);
+        if (tagged) {
+            const QString key = spanKey(element);
+            keys.append(keys.isEmpty() ? key : keys.last() + QChar(0) + key);
+            chain.append(element);
+        }
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (isContentChild(child)) {
+                readContent(child);
+                continue;
+            }
+            kept.append({child, keys});
+            if (child.isElement() && !isMark(child))
+                characterElement();
+        }
+        if (tagged) {
+            keys.removeLast();
+            chain.removeLast();
+        }
+    }
+
+    void readCharacters(const QString& value)
+    {
+        QString word;
+        for (const QChar ch : value) {
+            if (!isCollapsible(ch)) {
+                word += ch;
+                continue;
+            }
+            if (!word.isEmpty()) {
+                emitText(word);
+                word.clear();
+            }
+            if (atStart)
+                continue;
+            if (blank.pending) {
+                blank.fromBreak = blank.fromBreak || ch != QLatin1Char(' ');
+                continue;
+            }
+            blank = {true, ch != QLatin1Char(' '), chain, keys};
+        }
+        if (!word.isEmpty())
+            emitText(word);
+    }
+
+    // A field, note, frame or other element that stands for characters of the paragraph.
+    void characterElement()
+    {
+        flushBlank();
+        atStart = false;
+    }
+
+    void emitText(const QString& text)
+    {
+        flushBlank();
+        switchTo(tagOf(chain, keys));
+        model.text += text;
+        atStart = false;
+    }
+
+    void flushBlank()
+    {
+        if (!blank.pending)
+            return;
+        blank.pending = false;
+        switchTo(tagOf(blank.chain, blank.keys));
+        model.text += QLatin1Char(' ');
+    }
+
+    // The tag of text inside these containers; numbered when their text first appears.
+    int tagOf(const QList<QDomElement>& containers, const QStringList& prefixKeys)
+    {
+        if (prefixKeys.isEmpty())
+            return 0;
+        int& number = numbers[prefixKeys.last()];
+        if (number == 0) {
+            number = model.chains.size();
+            model.chains.append(containers);
+        }
+        return number;
+    }
+
+    // A note or field in containers without text of their own goes with the nearest enclosing
+    // ones that have text.
+    int numberOfLongestPrefix(const QStringList& prefixKeys) const
+    {
+        for (qsizetype i = prefixKeys.size() - 1; i >= 0; --i) {
+            const int number = numbers.value(prefixKeys.at(i));
+            if (number > 0)
+                return number;
+        }
+        return 0;
+    }
+
+    void switchTo(int tag)
+    {
+        if (tag == openTag)
+            return;
+        if (openTag != 0)
+            model.text += QStringLiteral("</%1>").arg(openTag);
+        openTag = tag;
+        if (openTag != 0)
+            model.text += QStringLiteral("<%1>").arg(openTag);
+    }
+
+    ParagraphModel model;
+    QList<QDomElement> chain; // the styled spans and links open at this point
+    QStringList keys;         // the key of each prefix of chain
+    QHash<QString, int> numbers;
+    QList<PendingKept> kept;
+    Blank blank;
+    bool atStart = true;
+    int openTag = 0;
 };
 
-void collectKeptNodes(const QDomNode& parent, int tag, QList<KeptNode>* kept)
+ParagraphModel analyzeParagraph(const QDomElement& paragraph)
 {
-    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (isFormattingElement(child))
-            collectKeptNodes(child, tag, kept);
-        else if (!isContentChild(child))
-            kept->append({child, tag});
-    }
+    return ParagraphReader().read(paragraph);
 }
 
 QList<QDomNode> pieceNodes(QDomDocument& doc, const QString& text)
@@ -228,32 +367,44 @@ void replaceParagraphText(QDomDocument& doc, QDomElement& paragraph, const QStri
     const QList<InlineTags::Piece> pieces = InlineTags::parse(tagged);
 
     QList<QDomNode> newNodes;
-    QHash<int, QDomElement> firstCopy; // tag -> new node of the first piece with that tag
+    QHash<int, QDomElement> firstCopy; // tag -> innermost new container of the first piece with that tag
     int untaggedEnd = -1;              // where the first untagged piece's nodes end in newNodes
+    // The containers built for the previous piece (template, copy), outermost first; the next
+    // piece goes on inside them as far as its own chain starts with the same containers.
+    QList<QPair<QDomElement, QDomElement>> open;
     for (const InlineTags::Piece& piece : pieces) {
         const QList<QDomNode> nodes = pieceNodes(doc, piece.text);
-        const bool hasTemplate = piece.tag >= 1 && piece.tag < model.spans.size()
-            && !model.spans.at(piece.tag).isNull();
-        if (!hasTemplate) {
+        const bool hasTemplate = piece.tag >= 1 && piece.tag < model.chains.size();
+        const QList<QDomElement> chain = hasTemplate ? model.chains.at(piece.tag) : QList<QDomElement>();
+        qsizetype common = 0;
+        while (common < open.size() && common < chain.size()
+               && spanKey(open.at(common).first) == spanKey(chain.at(common)))
+            ++common;
+        open.resize(common);
+        for (qsizetype i = common; i < chain.size(); ++i) {
+            QDomElement copy = chain.at(i).cloneNode(false).toElement();
+            if (open.isEmpty())
+                newNodes.append(copy);
+            else
+                open.last().second.appendChild(copy);
+            open.append({chain.at(i), copy});
+        }
+        if (open.isEmpty()) {
             newNodes.append(nodes);
             if (piece.tag == 0 && untaggedEnd < 0)
                 untaggedEnd = newNodes.size();
             continue;
         }
-        QDomElement copy = model.spans.at(piece.tag).cloneNode(false).toElement();
+        QDomElement inner = open.last().second;
         for (const QDomNode& node : nodes)
-            copy.appendChild(node);
+            inner.appendChild(node);
         if (!firstCopy.contains(piece.tag))
-            firstCopy.insert(piece.tag, copy);
-        newNodes.append(copy);
+            firstCopy.insert(piece.tag, inner);
     }
 
     // Notes, frames, fields and bookmarks inside the old spans would go with them (and notes
     // hold paragraphs still to be translated): move them into the new content first.
-    QList<KeptNode> kept;
-    for (int i = 0; i < model.nodes.size(); ++i)
-        collectKeptNodes(model.nodes.at(i), model.nodeTags.at(i), &kept);
-    for (const KeptNode& item : kept) {
+    for (const KeptNode& item : model.kept) {
         if (item.tag > 0 && firstCopy.contains(item.tag)) {
             firstCopy[item.tag].appendChild(item.node);
         } else if (item.tag == 0 && untaggedEnd >= 0) {
@@ -304,6 +455,16 @@ void collectMetaProperties(const QDomNode& node, QList<PropertyRef>* list)
         if (isTranslatablePropertyValue(child.text()))
             list->append({child, location});
     }
+}
+
+// A translation may hold characters XML 1.0 forbids (pasted from Word, which puts U+000B on the
+// clipboard for a line break, or given by a memory or the engine): vertical tab and form feed
+// become line feeds, the others go, so the written part always parses.
+QString xmlSafe(const QString& text)
+{
+    QString result = text;
+    result.replace(QChar(0x0B), QLatin1Char('\n')).replace(QChar(0x0C), QLatin1Char('\n'));
+    return withoutXmlForbidden(result);
 }
 
 const QString* translationAt(const QStringList* translations, int index)
@@ -376,7 +537,7 @@ bool OdtHandler::process(const QByteArray& data, QList<Segment>* segments, const
         if (segments)
             segments->append({QStringLiteral("content"), model.text});
         if (const QString* translation = translationAt(translations, index)) {
-            replaceParagraphText(content, paragraph, InlineTags::keepEdgeBreaks(model.text, *translation));
+            replaceParagraphText(content, paragraph, InlineTags::keepEdgeBreaks(model.text, xmlSafe(*translation)));
             contentChanged = true;
         }
         ++index;
@@ -399,7 +560,7 @@ bool OdtHandler::process(const QByteArray& data, QList<Segment>* segments, const
             if (const QString* translation = translationAt(translations, index)) {
                 while (!property.element.firstChild().isNull())
                     property.element.removeChild(property.element.firstChild());
-                property.element.appendChild(meta.createTextNode(*translation));
+                property.element.appendChild(meta.createTextNode(xmlSafe(*translation)));
                 metaChanged = true;
             }
             ++index;

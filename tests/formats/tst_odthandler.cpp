@@ -136,6 +136,12 @@ private slots:
     void extractParagraphs();
     void writeBack_data();
     void writeBack();
+    void translationRoundTrip_data();
+    void translationRoundTrip();
+    void forbiddenCharacters_data();
+    void forbiddenCharacters();
+    void libreOfficeLinks();
+    void indentedContent();
     void metaProperties_data();
     void metaProperties();
     void metaTranslationIsLiteral();
@@ -247,7 +253,56 @@ void TestOdtHandler::extractParagraphs_data()
     QTest::newRow("unstyled and nested spans")
         << "<text:p><text:span>plain</text:span> <text:span text:style-name=\"T1\">out"
            "<text:span text:style-name=\"T2\">in</text:span></text:span></text:p>"
-        << QStringList{"plain <1>outin</1>"};
+        << QStringList{"plain <1>out</1><2>in</2>"};
+    QTest::newRow("link inside a styled span")
+        << "<text:p><text:span text:style-name=\"T1\">see <text:a xlink:href=\"https://e.org/\">the site</text:a>"
+           "</text:span></text:p>"
+        << QStringList{"<1>see </1><2>the site</2>"};
+    QTest::newRow("formatting inside a link")
+        << "<text:p>Read <text:a xlink:href=\"https://e.org/\"><text:span text:style-name=\"T1\">this</text:span>"
+           "</text:a> and <text:a xlink:href=\"https://e.org/\">the <text:span text:style-name=\"T1\">full</text:span>"
+           " text</text:a></text:p>"
+        << QStringList{"Read <1>this</1> and <2>the </2><1>full</1><2> text</2>"};
+    QTest::newRow("same chain shares a number")
+        << "<text:p><text:span text:style-name=\"T1\">a<text:a xlink:href=\"x\">b</text:a></text:span> c "
+           "<text:span text:style-name=\"T1\"><text:a xlink:href=\"x\">d</text:a></text:span>"
+           "<text:span text:style-name=\"T1\"><text:a xlink:href=\"y\">e</text:a></text:span></text:p>"
+        << QStringList{"<1>a</1><2>b</2> c <2>d</2><3>e</3>"};
+    QTest::newRow("unstyled span inside a link adds no tag")
+        << "<text:p><text:a xlink:href=\"x\">a <text:span>b</text:span></text:a></text:p>"
+        << QStringList{"<1>a b</1>"};
+    QTest::newRow("indented paragraph")
+        << "<text:p>\n  Hello\n  world\n</text:p>" << QStringList{"Hello world"};
+    QTest::newRow("tab, carriage return and line feed in text are blanks")
+        << "<text:p>o\tp\nq\rr \t\n s</text:p>" << QStringList{"o p q r s"};
+    QTest::newRow("leading blanks dropped, typed trailing blank kept")
+        << "<text:p>  Lead and trail </text:p>" << QStringList{"Lead and trail "};
+    QTest::newRow("runs collapse across spans")
+        << "<text:p>a <text:span text:style-name=\"T1\"> b </text:span> c</text:p>"
+        << QStringList{"a <1>b </1>c"};
+    QTest::newRow("indentation around spans")
+        << "<text:p>\n  <text:span text:style-name=\"T1\">Hello</text:span>\n  world\n</text:p>"
+        << QStringList{"<1>Hello</1> world"};
+    QTest::newRow("explicit forms are not collapsed")
+        << "<text:p>a<text:s/> b c<text:tab/> d e<text:line-break/> f <text:s/></text:p>"
+        << QStringList{"a  b c\t d e\n f  "};
+    QTest::newRow("explicit form at the start keeps the blank after it")
+        << "<text:p><text:s/> k</text:p>" << QStringList{"  k"};
+    QTest::newRow("bookmarks and marks carry no character")
+        << "<text:p>i <text:bookmark text:name=\"b\"/> j <text:reference-mark text:name=\"r\"/> k "
+           "<text:toc-mark text:string-value=\"t\"/> l</text:p>"
+        << QStringList{"i j k l"};
+    QTest::newRow("fields and frames count as characters")
+        << "<text:p>a <text:page-number>1</text:page-number> b <draw:frame draw:name=\"f\"/> c</text:p>"
+        << QStringList{"a  b  c"};
+    QTest::newRow("blank after a leading bookmark is leading")
+        << "<text:p><text:bookmark text:name=\"b\"/> x</text:p>" << QStringList{"x"};
+    QTest::newRow("blank after a leading field is kept")
+        << "<text:p><text:page-number>1</text:page-number> x</text:p>" << QStringList{" x"};
+    QTest::newRow("indentation before a field stays a blank")
+        << "<text:p>Page\n  <text:page-number>1</text:page-number>\n</text:p>" << QStringList{"Page "};
+    QTest::newRow("white space only paragraph skipped")
+        << "<text:p>\n   \n</text:p><text:p>x</text:p>" << QStringList{"x"};
     QTest::newRow("blank counts")
         << "<text:p>a<text:s text:c=\"3\"/>b<text:s/>c<text:s text:c=\"0\"/>d<text:s text:c=\"-2\"/>e"
            "<text:s text:c=\"x\"/>f<text:s text:c=\"99999999999\"/>g</text:p>"
@@ -312,6 +367,39 @@ void TestOdtHandler::writeBack_data()
            "<text:page-number>1</text:page-number></text:span></text:span><text:span text:style-name=\"T2\">x"
            "<draw:frame draw:name=\"f\"><draw:text-box><text:p>F</text:p></draw:text-box></draw:frame></text:span></text:p>"
         << "<2>X</2> <1>P</1>" << "span[T2]{\"X\"|frame}|s:1|span[T1]{\"P\"|page-number}";
+
+    const QString linkInSpan = QStringLiteral(
+        "<text:p><text:span text:style-name=\"T1\">see <text:a xlink:href=\"https://e.org/\">the site</text:a>"
+        "</text:span></text:p>");
+    QTest::newRow("link inside a span keeps both")
+        << linkInSpan << "<1>siehe </1><2>die Seite</2>" << "span[T1]{\"siehe \"|a[https://e.org/]{\"die Seite\"}}";
+    QTest::newRow("link inside a span, reordered")
+        << linkInSpan << "<2>Die Seite</2><1> ansehen</1>"
+        << "span[T1]{a[https://e.org/]{\"Die Seite\"}|s:1|\"ansehen\"}";
+    QTest::newRow("link inside a span, link alone")
+        << linkInSpan << "Dort: <2>Seite</2>" << "\"Dort: \"|span[T1]{a[https://e.org/]{\"Seite\"}}";
+    QTest::newRow("span inside span")
+        << "<text:p><text:span text:style-name=\"T1\">out<text:span text:style-name=\"T2\">in</text:span></text:span></text:p>"
+        << "<2>innen</2> <1>aussen</1>" << "span[T1]{span[T2]{\"innen\"}}|s:1|span[T1]{\"aussen\"}";
+    QTest::newRow("formatting inside a link")
+        << "<text:p>Read <text:a xlink:href=\"https://e.org/\"><text:span text:style-name=\"T1\">bold link</text:span>"
+           "</text:a></text:p>"
+        << "Lies den <1>fetten Link</1>" << "\"Lies den \"|a[https://e.org/]{span[T1]{\"fetten Link\"}}";
+    QTest::newRow("formatting inside a link, one link rebuilt")
+        << "<text:p><text:a xlink:href=\"https://e.org/\">the <text:span text:style-name=\"T1\">full</text:span>"
+           " text</text:a></text:p>"
+        << "<1>der </1><2>ganze</2><1> Text</1>"
+        << "a[https://e.org/]{\"der \"|span[T1]{\"ganze\"}|s:1|\"Text\"}";
+    QTest::newRow("note inside a nested span stays in its chain")
+        << "<text:p><text:span text:style-name=\"T1\">a<text:span text:style-name=\"T2\">b" + note
+               + "</text:span></text:span></text:p>"
+        << "<2>B</2><1>A</1>" << "span[T1]{span[T2]{\"B\"|note}|\"A\"}";
+    QTest::newRow("field in a textless nested span goes to the enclosing tag")
+        << "<text:p><text:a xlink:href=\"x\">p <text:span text:style-name=\"T3\">"
+           "<text:page-number>1</text:page-number></text:span></text:a> q</text:p>"
+        << "Q <1>P</1>" << "\"Q \"|a[x]{\"P\"|page-number}";
+    QTest::newRow("indented paragraph gets no extra line break")
+        << "<text:p>\n  Hello\n  world\n</text:p>" << "Hallo Welt" << "\"Hallo Welt\"";
 }
 
 void TestOdtHandler::writeBack()
@@ -327,6 +415,145 @@ void TestOdtHandler::writeBack()
     QDomDocument doc;
     QVERIFY2(parseXml(entry(rebuilt, QStringLiteral("content.xml")), &doc, &error), qPrintable(error));
     QCOMPARE(describeChildren(firstParagraph(doc)), expected);
+}
+
+// Whatever the writer produces must read back as the same text under white-space collapsing.
+void TestOdtHandler::translationRoundTrip_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("trailing blank") << "x ";
+    QTest::newRow("leading blanks") << "  x";
+    QTest::newRow("inner run") << "x   y";
+    QTest::newRow("blank at the end of a tag and after it") << "<1>a </1> b";
+    QTest::newRow("blank only in a tag") << "<1> </1>x";
+    QTest::newRow("blank after a line break") << "a\n b";
+    QTest::newRow("blank before a line break") << "a \nb";
+    QTest::newRow("blank after a tab") << "a\t b";
+    QTest::newRow("no-break spaces") << QStringLiteral("a\u00A0\u00A0b");
+    QTest::newRow("leading line breaks and blanks") << "\n\n  a";
+}
+
+void TestOdtHandler::translationRoundTrip()
+{
+    QFETCH(QString, translation);
+    const QByteArray pkg = package(contentXml("<text:p>a <text:span text:style-name=\"T1\">b</text:span></text:p>"));
+    QByteArray rebuilt;
+    QString error;
+    QVERIFY2(OdtHandler().build(pkg, {translation}, &rebuilt, &error), qPrintable(error));
+    QCOMPARE(extractSources(rebuilt), QStringList{translation});
+}
+
+void TestOdtHandler::forbiddenCharacters_data()
+{
+    QTest::addColumn<int>("place"); // index of the segment that gets the translation
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("expected");
+
+    const struct
+    {
+        const char* name;
+        QString character;
+        QString replacement;
+    } characters[] = {
+        {"U+0000", QString(QChar(0x0000)), {}},
+        {"U+0001", QString(QChar(0x0001)), {}},
+        {"U+0008", QString(QChar(0x0008)), {}},
+        {"U+000B", QString(QChar(0x000B)), QStringLiteral("\n")},
+        {"U+000C", QString(QChar(0x000C)), QStringLiteral("\n")},
+        {"U+000E", QString(QChar(0x000E)), {}},
+        {"U+001F", QString(QChar(0x001F)), {}},
+        {"U+FFFE", QString(QChar(0xFFFE)), {}},
+        {"U+FFFF", QString(QChar(0xFFFF)), {}},
+        {"lone high surrogate", QString(QChar(0xD800)), {}},
+        {"lone low surrogate", QString(QChar(0xDC00)), {}},
+    };
+    for (const auto& c : characters) {
+        QTest::addRow("%s in a paragraph", c.name) << 0 << "a" + c.character + "b" << "a" + c.replacement + "b";
+        QTest::addRow("%s in a tag", c.name) << 1 << "<1>a" + c.character + "b</1>"
+                                            << "<1>a" + c.replacement + "b</1>";
+        QTest::addRow("%s in a property", c.name) << 2 << "a" + c.character + "b" << "a" + c.replacement + "b";
+    }
+}
+
+void TestOdtHandler::forbiddenCharacters()
+{
+    QFETCH(int, place);
+    QFETCH(QString, translation);
+    QFETCH(QString, expected);
+
+    const QByteArray pkg = package(contentXml("<text:p>Plain</text:p><text:p><text:span text:style-name=\"T1\">Styled"
+                                              "</text:span></text:p>"),
+                                   metaXml("<dc:title>Title</dc:title>"));
+    QStringList translations{QString(), QString(), QString()};
+    translations[place] = translation;
+    QByteArray rebuilt;
+    QString error;
+    QVERIFY2(OdtHandler().build(pkg, translations, &rebuilt, &error), qPrintable(error));
+    QStringList expectedSources{"Plain", "<1>Styled</1>", "Title"};
+    expectedSources[place] = expected;
+    QCOMPARE(extractSources(rebuilt), expectedSources);
+}
+
+// LibreOffice writes a bold link as a span inside the link, and a link inside italic text as
+// italic spans around a link that holds an italic span of its own.
+void TestOdtHandler::libreOfficeLinks()
+{
+    const QByteArray original = fixture(QStringLiteral("odt-links.odt"));
+    const QStringList expected{
+        "Read the <1>bold link</1> now.",
+        "<1>Please see </1><2>the site</2><1> first.</1>",
+        "Mixed <1>italic </1><2>bold</2><1> again</1> end.",
+        "Open <1>the </1><2>full</2><1> manual</1> today.",
+        "Links",
+    };
+    QCOMPARE(extractSources(original), expected);
+
+    QStringList translations;
+    for (const QString& source : expected)
+        translations << QStringLiteral("[de] ") + source;
+    QByteArray rebuilt;
+    QString error;
+    QVERIFY2(OdtHandler().build(original, translations, &rebuilt, &error), qPrintable(error));
+    QCOMPARE(extractSources(rebuilt), translations);
+
+    QDomDocument doc;
+    QVERIFY(parseXml(entry(rebuilt, QStringLiteral("content.xml")), &doc, &error));
+    const QDomNodeList paragraphs = doc.elementsByTagNameNS(kTextNs, QStringLiteral("p"));
+    QStringList described;
+    for (int i = 0; i < paragraphs.count(); ++i)
+        described << describeChildren(paragraphs.item(i));
+    const QStringList expectedStructure{
+        "\"[de] Read the \"|a[https://example.org/bold]{span[T1]{\"bold link\"}}|s:1|\"now.\"",
+        "\"[de] \"|span[T2]{\"Please see \"}|a[https://example.org/site]{span[T2]{\"the site\"}}|span[T2]{s:1|\"first.\"}",
+        "\"[de] Mixed \"|span[T2]{\"italic \"}|span[T3]{\"bold\"}|span[T2]{s:1|\"again\"}|s:1|\"end.\"",
+        "\"[de] Open \"|a[https://example.org/part]{\"the \"|span[T1]{\"full\"}|s:1|\"manual\"}|s:1|\"today.\"",
+    };
+    QCOMPARE(described, expectedStructure);
+}
+
+// content.xml written with indentation reads as LibreOffice shows it and is written back
+// without the source's line feeds turning into breaks.
+void TestOdtHandler::indentedContent()
+{
+    const QByteArray pkg = package(fixture(QStringLiteral("odt-indented-content.xml")));
+    const QStringList expected{
+        "Indented heading",
+        "Hello world",
+        "Some <1>bold</1> words and a <2>link</2>.",
+        "First item, tabbed in the source",
+        "Two  blanks, a\ttab and a\nbreak",
+    };
+    QCOMPARE(extractSources(pkg), expected);
+
+    QByteArray same;
+    QString error;
+    QVERIFY2(OdtHandler().build(pkg, expected, &same, &error), qPrintable(error));
+    QCOMPARE(extractSources(same), expected);
+    QDomDocument doc;
+    QVERIFY(parseXml(entry(same, QStringLiteral("content.xml")), &doc, &error));
+    QCOMPARE(doc.elementsByTagNameNS(kTextNs, QStringLiteral("line-break")).count(), 1);
+    QCOMPARE(describeChildren(doc.elementsByTagNameNS(kTextNs, QStringLiteral("p")).item(0)),
+             QStringLiteral("\"Hello world\""));
 }
 
 void TestOdtHandler::metaProperties_data()
