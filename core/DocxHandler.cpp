@@ -72,9 +72,13 @@ void collectRuns(const QDomNode& node, QList<QDomElement>& out)
     }
 }
 
+constexpr char16_t kNoBreakHyphen = 0x2011;
+constexpr char16_t kSoftHyphen = 0x00AD;
+
 bool isTextChild(const QDomElement& element)
 {
-    if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr"))
+    if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr")
+        || isElement(element, kW, "noBreakHyphen") || isElement(element, kW, "softHyphen"))
         return true;
     if (!isElement(element, kW, "br"))
         return false;
@@ -175,6 +179,10 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
                 model.text += child.text();
             else if (isElement(child, kW, "tab"))
                 model.text += QLatin1Char('\t');
+            else if (isElement(child, kW, "noBreakHyphen"))
+                model.text += QChar(kNoBreakHyphen);
+            else if (isElement(child, kW, "softHyphen"))
+                model.text += QChar(kSoftHyphen);
             else
                 model.text += QLatin1Char('\n');
         }
@@ -203,6 +211,12 @@ void appendText(QDomDocument& doc, QDomElement& run, const QString& text)
         } else if (c == QLatin1Char('\n')) {
             flush();
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:br")));
+        } else if (c == kNoBreakHyphen) {
+            flush();
+            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:noBreakHyphen")));
+        } else if (c == kSoftHyphen) {
+            flush();
+            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:softHyphen")));
         } else if (c != QLatin1Char('\r')) {
             buffer += c;
         }

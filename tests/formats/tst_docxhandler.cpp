@@ -140,6 +140,7 @@ private slots:
     void writeBack_data();
     void writeBack();
     void breaksComeBackAsElements();
+    void hyphensStayInPlace();
     void reorderedTagsMoveTheHyperlink();
     void containerUsedTwice();
     void nonTextContentStays();
@@ -285,6 +286,10 @@ void TestDocxHandler::paragraphText_data()
         << para(run("a") + "<mc:AlternateContent><mc:Choice>" + run("b") + "</mc:Choice><mc:Fallback>" + run("c")
                 + "</mc:Fallback></mc:AlternateContent>")
         << QStringList{"a<1>b</1>"};
+    QTest::newRow("non-breaking and soft hyphens")
+        << para("<w:r><w:t>e</w:t><w:noBreakHyphen/><w:t>mail</w:t></w:r>" + run(" help", kBold)
+                + "<w:r><w:rPr><w:b/></w:rPr><w:softHyphen/></w:r>" + run("desk", kBold))
+        << QStringList{"e\u2011mail<1> help\u00addesk</1>"};
     QTest::newRow("empty text run still opens its tag")
         << para(run("x") + run("", kBold)) << QStringList{"x<1></1>"};
 }
@@ -365,6 +370,34 @@ void TestDocxHandler::breaksComeBackAsElements()
     const QDomElement newRun = paragraph.firstChildElement(QStringLiteral("r"), kWordNs);
     QCOMPARE(childNames(newRun), (QStringList{"rPr", "t", "br", "t", "tab", "t", "br"}));
     QCOMPARE(newRun.text(), QStringLiteral("xyz"));
+}
+
+void TestDocxHandler::hyphensStayInPlace()
+{
+    // Made by LibreOffice from hyphens.fodt.
+    const QByteArray data = fixture(QStringLiteral("hyphens.docx"));
+    const QStringList source{"Send an e\u2011mail to the help\u00addesk.",
+                             "A <1>well\u2011known</1> term, hyphen\u00adated twice: re\u2011en\u00adter."};
+    QCOMPARE(sources(data), source);
+
+    const QStringList translations{"Schick eine E\u2011Mail an den Help\u00addesk.",
+                                   "Ein <1>viel\u2011zitierter</1> Be\u00adgriff."};
+    const QByteArray out = rebuilt(data, translations);
+    QCOMPARE(sources(out), translations);
+
+    const QDomNodeList paragraphs = documentDom(out).elementsByTagNameNS(kWordNs, QStringLiteral("p"));
+    const QDomElement first = paragraphs.item(0).toElement();
+    QCOMPARE(childNames(first), QStringList{"r"});
+    QCOMPARE(childNames(first.firstChildElement(QStringLiteral("r"), kWordNs)),
+             (QStringList{"rPr", "t", "noBreakHyphen", "t", "softHyphen", "t"}));
+    const QDomElement second = paragraphs.item(1).toElement();
+    QCOMPARE(childNames(second), (QStringList{"r", "r", "r"}));
+    QStringList runs;
+    for (QDomElement r = second.firstChildElement(QStringLiteral("r"), kWordNs); !r.isNull();
+         r = r.nextSiblingElement(QStringLiteral("r"), kWordNs))
+        runs << childNames(r).join(QLatin1Char(' '));
+    QCOMPARE(runs, (QStringList{"rPr t", "rPr t noBreakHyphen t", "rPr t softHyphen t"}));
+    QCOMPARE(second.text(), QStringLiteral("Ein vielzitierter Begriff."));
 }
 
 void TestDocxHandler::reorderedTagsMoveTheHyperlink()
