@@ -311,30 +311,35 @@ QPair<int, int> rootTag(const QString& text)
 }
 
 // One namespace declaration of a start tag: the prefix (empty for the default namespace), the
-// value as written, and the stretch it takes from its leading blank to its closing quote.
+// value as written, and the stretch it takes from its leading blank to its closing quote. The
+// views point into the tag's text.
 struct Declaration
 {
-    QString prefix;
-    QString value;
+    QStringView prefix;
+    QStringView value;
     int start = 0;
     int end = 0;
 };
 
-// The qualified name and the namespace declarations of a start tag (the text from "<" to ">").
-QString parseStartTag(QStringView tag, QList<Declaration>* declarations)
+// The length of the qualified name of a start tag (the text from "<" to ">") and its namespace
+// declarations.
+int parseStartTag(QStringView tag, QList<Declaration>* declarations)
 {
     const auto isSpace = [&](int i) { return i < tag.size() && tag.at(i).isSpace(); };
+    const auto endsName = [&](int i) {
+        const QChar c = tag.at(i);
+        return c.isSpace() || c == QLatin1Char('=') || c == QLatin1Char('/') || c == QLatin1Char('>');
+    };
     int i = 1;
-    while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != QLatin1Char('/') && tag.at(i) != QLatin1Char('>'))
+    while (i < tag.size() && !endsName(i))
         ++i;
-    const QString name = tag.mid(1, i - 1).toString();
+    const int nameLength = i - 1;
     while (i < tag.size()) {
         const int start = i;
         while (isSpace(i))
             ++i;
         const int nameStart = i;
-        while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != QLatin1Char('=') && tag.at(i) != QLatin1Char('/')
-               && tag.at(i) != QLatin1Char('>'))
+        while (i < tag.size() && !endsName(i))
             ++i;
         const QStringView attribute = tag.mid(nameStart, i - nameStart);
         while (isSpace(i))
@@ -349,40 +354,47 @@ QString parseStartTag(QStringView tag, QList<Declaration>* declarations)
         const int close = int(tag.indexOf(tag.at(i), i + 1));
         if (close < 0)
             break;
-        if (attribute == QLatin1String("xmlns") || attribute.startsWith(QLatin1String("xmlns:"))) {
-            declarations->append({attribute.mid(qMin<qsizetype>(attribute.size(), 6)).toString(),
-                                  tag.mid(i + 1, close - i - 1).toString(), start, close + 1});
+        if (attribute.startsWith(QLatin1String("xmlns"))
+            && (attribute.size() == 5 || attribute.at(5) == QLatin1Char(':'))) {
+            declarations->append({attribute.mid(qMin<qsizetype>(attribute.size(), 6)), tag.mid(i + 1, close - i - 1),
+                                  start, close + 1});
         }
         i = close + 1;
     }
-    return name;
+    return nameLength;
 }
 
 // Prefix to namespace value, as the declarations in scope bind them.
 using Bindings = QHash<QString, QString>;
 
-// Drops from a start tag the declarations that are in `removable` and say what the prefix already
-// means there; records the ones kept in `scope`. An unprefixed element without a declaration is in
-// no namespace (the writer declares every namespace it uses), so below a default namespace it gets
-// xmlns="" back.
-QString cleanStartTag(const QString& tag, const QSet<QString>& removable, Bindings* scope)
+bool binds(const Bindings& bindings, QStringView prefix, QStringView value)
+{
+    const auto it = bindings.constFind(prefix.toString());
+    return it != bindings.cend() && *it == value;
+}
+
+// Drops from a start tag the declarations that repeat one of the root's (`removable`) and say what
+// the prefix already means there; records the others in `scope`. An unprefixed element without a
+// declaration is in no namespace (the writer declares every namespace it uses), so below a
+// default namespace it gets xmlns="" back.
+QString cleanStartTag(const QString& tag, const Bindings& removable, Bindings* scope)
 {
     QList<Declaration> declarations;
-    const QString name = parseStartTag(tag, &declarations);
+    const int nameLength = parseStartTag(tag, &declarations);
     QString out = tag;
     bool declaresDefault = false;
     for (auto it = declarations.crbegin(); it != declarations.crend(); ++it) {
         declaresDefault = declaresDefault || it->prefix.isEmpty();
         const bool redundant = (it->prefix == QLatin1String("xml") && it->value == kXmlNamespace)
-            || (removable.contains(it->prefix + QLatin1Char('=') + it->value) && scope->contains(it->prefix)
-                && scope->value(it->prefix) == it->value);
+            || (binds(*scope, it->prefix, it->value) && binds(removable, it->prefix, it->value));
         if (redundant)
             out.remove(it->start, it->end - it->start);
+        else if (!binds(*scope, it->prefix, it->value))
+            scope->insert(it->prefix.toString(), it->value.toString());
     }
-    for (const Declaration& declaration : qAsConst(declarations))
-        scope->insert(declaration.prefix, declaration.value);
-    if (!name.contains(QLatin1Char(':')) && !declaresDefault && !scope->value(QString()).isEmpty()) {
-        out.insert(1 + name.size(), QLatin1String(" xmlns=\"\""));
+    const bool prefixed = QStringView(tag).mid(1, nameLength).contains(QLatin1Char(':'));
+    if (!prefixed && !declaresDefault && !scope->value(QString()).isEmpty()) {
+        out.insert(1 + nameLength, QLatin1String(" xmlns=\"\""));
         scope->insert(QString(), QString());
     }
     return out;
@@ -392,12 +404,12 @@ QString cleanStartTag(const QString& tag, const QSet<QString>& removable, Bindin
 // of the root's namespaces from element start tags where they do not rebind a prefix, and the
 // line break the writer puts after each processing instruction. Text, comments and CDATA
 // sections stay as they are.
-QString cleanRest(const QString& rest, const QSet<QString>& removable, const Bindings& rootScope)
+QString cleanRest(const QString& rest, const Bindings& removable)
 {
     QString out;
     out.reserve(rest.size());
     const QStringView view(rest);
-    QList<Bindings> scopes{rootScope};
+    QList<Bindings> scopes{removable};
     int pos = 0;
     while (pos < rest.size()) {
         const int open = rest.indexOf(QLatin1Char('<'), pos);
@@ -570,10 +582,7 @@ QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
     // The prefix xml is bound by XML itself; the writer declares it all the same.
     Bindings rootScope{{QStringLiteral("xml"), kXmlNamespace}};
     const QString rootText = cleanStartTag(result.mid(root.first, root.second), {}, &rootScope);
-    QSet<QString> removable;
-    for (auto it = rootScope.cbegin(); it != rootScope.cend(); ++it)
-        removable.insert(it.key() + QLatin1Char('=') + it.value());
-    const QString rest = cleanRest(result.mid(root.first + root.second), removable, rootScope);
+    const QString rest = cleanRest(result.mid(root.first + root.second), rootScope);
     return (result.left(root.first) + rootText + rest).toUtf8();
 }
 
