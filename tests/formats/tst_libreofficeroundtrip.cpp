@@ -11,9 +11,12 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Marlovex;
 
@@ -43,6 +46,17 @@ QString translationOf(const Segment& segment, int index)
 bool isBody(const Segment& segment)
 {
     return segment.location == QLatin1String("document") || segment.location == QLatin1String("content");
+}
+
+// Whether the text holds a translation. LibreOffice reads Word's keywords as a list, split at
+// blanks and separators, and writes each keyword on its own.
+bool isShown(const QString& text, const Segment& segment, const QString& translation)
+{
+    if (segment.location != QLatin1String("properties/keywords"))
+        return text.contains(translation);
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    const QStringList words = translation.split(separators, Qt::SkipEmptyParts);
+    return std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return text.contains(word); });
 }
 
 // Text inside a paragraph that the reader makes up: note numbers and the values of fields.
@@ -242,17 +256,25 @@ void TestLibreOfficeRoundTrip::translationsAreShown()
     }
 
     // The full reading (flat OpenDocument) holds every translation; the plain text, which shows
-    // the body only, holds the translation of every body paragraph it shows of the source.
+    // the body only (no notes, text boxes or frames), holds the translation of every body
+    // paragraph whose source it shows as often as the body has it.
     const QString sourceText = shownText(output(sourceFile, QStringLiteral("txt")));
     const QString translatedText = shownText(output(translatedFile, QStringLiteral("txt")));
     const QString translatedFull = shownText(output(translatedFile, QStringLiteral("fodt")));
     QVERIFY(!translatedFull.isEmpty());
+    QHash<QString, int> bodyCount;
+    for (const Segment& segment : fixture.segments) {
+        if (isBody(segment))
+            ++bodyCount[InlineTags::stripped(segment.source)];
+    }
     for (int i = 0; i < fixture.segments.size(); ++i) {
         const Segment& segment = fixture.segments[i];
         const QString shown = InlineTags::stripped(fixture.translations[i]);
-        QVERIFY2(translatedFull.contains(shown), qPrintable(QStringLiteral("%1: translation of %2 \"%3\" missing")
-                                                                .arg(fixture.name, segment.location, segment.source)));
-        if (isBody(segment) && sourceText.contains(InlineTags::stripped(segment.source))) {
+        QVERIFY2(isShown(translatedFull, segment, shown),
+                 qPrintable(QStringLiteral("%1: translation of %2 \"%3\" missing")
+                                .arg(fixture.name, segment.location, segment.source)));
+        const QString source = InlineTags::stripped(segment.source);
+        if (isBody(segment) && sourceText.count(source) >= bodyCount.value(source)) {
             QVERIFY2(translatedText.contains(shown),
                      qPrintable(QStringLiteral("%1: text misses \"%2\"").arg(fixture.name, shown)));
         }
