@@ -129,6 +129,7 @@ struct Fixture
     QString name;
     QList<Segment> segments;
     QStringList translations;
+    QStringList shown; // the text of each translation as a reader shows it
     QString error;
 };
 
@@ -214,8 +215,18 @@ void TestLibreOfficeRoundTrip::initTestCase()
             fixtures.append(fixture);
             continue;
         }
-        for (int i = 0; i < fixture.segments.size(); ++i)
-            fixture.translations << translationOf(fixture.segments[i], i);
+        for (int i = 0; i < fixture.segments.size(); ++i) {
+            QString translation = translationOf(fixture.segments[i], i);
+            QString shown = InlineTags::stripped(translation);
+            // Word translations also carry what a paste from Word brings: a line break as U+000B,
+            // and a control character that has no place in a document.
+            if (handler->id() == QLatin1String("docx")) {
+                translation += QStringLiteral("\u000B\u0001\uFFFFend");
+                shown += QStringLiteral("\nend");
+            }
+            fixture.translations << translation;
+            fixture.shown << shown;
+        }
         if (!handler->build(bytes, fixture.translations, &rebuilt, &fixture.error)) {
             fixtures.append(fixture);
             continue;
@@ -269,7 +280,7 @@ void TestLibreOfficeRoundTrip::translationsAreShown()
     }
     for (int i = 0; i < fixture.segments.size(); ++i) {
         const Segment& segment = fixture.segments[i];
-        const QString shown = InlineTags::stripped(fixture.translations[i]);
+        const QString& shown = fixture.shown[i];
         QVERIFY2(isShown(translatedFull, segment, shown),
                  qPrintable(QStringLiteral("%1: translation of %2 \"%3\" missing")
                                 .arg(fixture.name, segment.location, segment.source)));
