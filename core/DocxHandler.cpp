@@ -72,9 +72,13 @@ void collectRuns(const QDomNode& node, QList<QDomElement>& out)
     }
 }
 
+constexpr char16_t kNoBreakHyphen = 0x2011;
+constexpr char16_t kSoftHyphen = 0x00AD;
+
 bool isTextChild(const QDomElement& element)
 {
-    if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr"))
+    if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr")
+        || isElement(element, kW, "noBreakHyphen") || isElement(element, kW, "softHyphen"))
         return true;
     if (!isElement(element, kW, "br"))
         return false;
@@ -175,6 +179,10 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
                 model.text += child.text();
             else if (isElement(child, kW, "tab"))
                 model.text += QLatin1Char('\t');
+            else if (isElement(child, kW, "noBreakHyphen"))
+                model.text += QChar(kNoBreakHyphen);
+            else if (isElement(child, kW, "softHyphen"))
+                model.text += QChar(kSoftHyphen);
             else
                 model.text += QLatin1Char('\n');
         }
@@ -203,6 +211,12 @@ void appendText(QDomDocument& doc, QDomElement& run, const QString& text)
         } else if (c == QLatin1Char('\n')) {
             flush();
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:br")));
+        } else if (c == kNoBreakHyphen) {
+            flush();
+            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:noBreakHyphen")));
+        } else if (c == kSoftHyphen) {
+            flush();
+            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:softHyphen")));
         } else if (c != QLatin1Char('\r')) {
             buffer += c;
         }
@@ -306,11 +320,16 @@ QList<PropertyRef> documentProperties(const QDomDocument& doc, bool custom)
     return result;
 }
 
-const QString* translationAt(const QStringList* translations, int index)
+// The translation of segment `index` as it can be written into XML: a vertical tab or form feed
+// (Word puts U+000B on the clipboard for a line break) becomes a line feed, the other characters
+// that XML forbids go. Empty when the segment keeps its text.
+QString translationAt(const QStringList* translations, int index)
 {
-    if (!translations || index >= translations->size() || translations->at(index).isEmpty())
-        return nullptr;
-    return &translations->at(index);
+    if (!translations || index >= translations->size())
+        return QString();
+    QString text = translations->at(index);
+    text.replace(QLatin1Char('\v'), QLatin1Char('\n')).replace(QLatin1Char('\f'), QLatin1Char('\n'));
+    return withoutXmlForbidden(text);
 }
 
 // Takes the paragraphs of one content part as segments and writes their translations;
@@ -331,8 +350,9 @@ bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QString
             continue;
         if (segments)
             segments->append({location, model.text});
-        if (const QString* translation = translationAt(translations, index)) {
-            replaceParagraphText(doc, paragraph, InlineTags::keepEdgeBreaks(model.text, *translation));
+        const QString translation = translationAt(translations, index);
+        if (!translation.isEmpty()) {
+            replaceParagraphText(doc, paragraph, InlineTags::keepEdgeBreaks(model.text, translation));
             changed = true;
         }
         ++index;
@@ -353,11 +373,12 @@ bool processPropertyPart(ZipEntry& entry, bool custom, QList<Segment>* segments,
     for (const PropertyRef& ref : documentProperties(doc, custom)) {
         if (segments)
             segments->append({ref.location, ref.element.text()});
-        if (const QString* translation = translationAt(translations, index)) {
+        const QString translation = translationAt(translations, index);
+        if (!translation.isEmpty()) {
             QDomElement element = ref.element;
             while (element.hasChildNodes())
                 element.removeChild(element.firstChild());
-            element.appendChild(doc.createTextNode(*translation));
+            element.appendChild(doc.createTextNode(translation));
             changed = true;
         }
         ++index;

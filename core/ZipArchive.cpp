@@ -310,14 +310,106 @@ QPair<int, int> rootTag(const QString& text)
     return {match.capturedStart(), end - match.capturedStart()};
 }
 
-// Cleans what the DOM writer produced after the root start tag: removes the given declarations
-// from every element start tag, and the line break the writer puts after each processing
-// instruction. Text, comments and CDATA sections stay as they are.
-QString cleanRest(const QString& rest, const QStringList& declarations)
+// One namespace declaration of a start tag: the prefix (empty for the default namespace), the
+// value as written, and the stretch it takes from its leading blank to its closing quote. The
+// views point into the tag's text.
+struct Declaration
+{
+    QStringView prefix;
+    QStringView value;
+    int start = 0;
+    int end = 0;
+};
+
+// The length of the qualified name of a start tag (the text from "<" to ">") and its namespace
+// declarations.
+int parseStartTag(QStringView tag, QList<Declaration>* declarations)
+{
+    const auto isSpace = [&](int i) { return i < tag.size() && tag.at(i).isSpace(); };
+    const auto endsName = [&](int i) {
+        const QChar c = tag.at(i);
+        return c.isSpace() || c == QLatin1Char('=') || c == QLatin1Char('/') || c == QLatin1Char('>');
+    };
+    int i = 1;
+    while (i < tag.size() && !endsName(i))
+        ++i;
+    const int nameLength = i - 1;
+    while (i < tag.size()) {
+        const int start = i;
+        while (isSpace(i))
+            ++i;
+        const int nameStart = i;
+        while (i < tag.size() && !endsName(i))
+            ++i;
+        const QStringView attribute = tag.mid(nameStart, i - nameStart);
+        while (isSpace(i))
+            ++i;
+        if (attribute.isEmpty() || i >= tag.size() || tag.at(i) != QLatin1Char('='))
+            break;
+        ++i;
+        while (isSpace(i))
+            ++i;
+        if (i >= tag.size() || (tag.at(i) != QLatin1Char('"') && tag.at(i) != QLatin1Char('\'')))
+            break;
+        const int close = int(tag.indexOf(tag.at(i), i + 1));
+        if (close < 0)
+            break;
+        if (attribute.startsWith(QLatin1String("xmlns"))
+            && (attribute.size() == 5 || attribute.at(5) == QLatin1Char(':'))) {
+            declarations->append({attribute.mid(qMin<qsizetype>(attribute.size(), 6)), tag.mid(i + 1, close - i - 1),
+                                  start, close + 1});
+        }
+        i = close + 1;
+    }
+    return nameLength;
+}
+
+// Prefix to namespace value, as the declarations in scope bind them.
+using Bindings = QHash<QString, QString>;
+
+bool binds(const Bindings& bindings, QStringView prefix, QStringView value)
+{
+    const auto it = bindings.constFind(prefix.toString());
+    return it != bindings.cend() && *it == value;
+}
+
+// Drops from a start tag the declarations that repeat one of the root's (`removable`) and say what
+// the prefix already means there; records the others in `scope`. An unprefixed element without a
+// declaration is in no namespace (the writer declares every namespace it uses), so below a
+// default namespace it gets xmlns="" back.
+QString cleanStartTag(const QString& tag, const Bindings& removable, Bindings* scope)
+{
+    QList<Declaration> declarations;
+    const int nameLength = parseStartTag(tag, &declarations);
+    QString out = tag;
+    bool declaresDefault = false;
+    for (auto it = declarations.crbegin(); it != declarations.crend(); ++it) {
+        declaresDefault = declaresDefault || it->prefix.isEmpty();
+        const bool redundant = (it->prefix == QLatin1String("xml") && it->value == kXmlNamespace)
+            || (binds(*scope, it->prefix, it->value) && binds(removable, it->prefix, it->value));
+        if (redundant)
+            out.remove(it->start, it->end - it->start);
+        else if (!binds(*scope, it->prefix, it->value))
+            scope->insert(it->prefix.toString(), it->value.toString());
+    }
+    const bool prefixed = QStringView(tag).mid(1, nameLength).contains(QLatin1Char(':'));
+    if (!prefixed && !declaresDefault && !scope->value(QString()).isEmpty()) {
+        out.insert(1 + nameLength, QLatin1String(" xmlns=\"\""));
+        scope->insert(QString(), QString());
+    }
+    return out;
+}
+
+// Cleans what the DOM writer produced after the root start tag: drops the repeated declarations
+// of the root's namespaces from element start tags where they do not rebind a prefix, and the
+// line break the writer puts after each processing instruction. Text, comments and CDATA
+// sections stay as they are.
+QString cleanRest(const QString& rest, const Bindings& removable)
 {
     QString out;
     out.reserve(rest.size());
     const QStringView view(rest);
+    QList<Bindings> scopes{removable};
     int pos = 0;
     while (pos < rest.size()) {
         const int open = rest.indexOf(QLatin1Char('<'), pos);
@@ -327,6 +419,7 @@ QString cleanRest(const QString& rest, const QStringList& declarations)
         const QStringView at = view.mid(open);
         int end = -1;
         bool startTag = false;
+        bool endTag = false;
         bool instruction = false;
         if (at.startsWith(QLatin1String("<!--"))) {
             end = rest.indexOf(QLatin1String("-->"), open + 4);
@@ -340,7 +433,8 @@ QString cleanRest(const QString& rest, const QStringList& declarations)
             instruction = true;
         } else {
             end = tagEnd(rest, open);
-            startTag = at.size() > 1 && at.at(1) != QLatin1Char('/') && at.at(1) != QLatin1Char('!');
+            endTag = at.size() > 1 && at.at(1) == QLatin1Char('/');
+            startTag = at.size() > 1 && !endTag && at.at(1) != QLatin1Char('!');
         }
         if (end < 0) {
             pos = open;
@@ -348,8 +442,12 @@ QString cleanRest(const QString& rest, const QStringList& declarations)
         }
         QString piece = rest.mid(open, end - open);
         if (startTag) {
-            for (const QString& declaration : declarations)
-                piece.remove(declaration);
+            Bindings scope = scopes.last();
+            piece = cleanStartTag(piece, removable, &scope);
+            if (!piece.endsWith(QLatin1String("/>")))
+                scopes.append(scope);
+        } else if (endTag && scopes.size() > 1) {
+            scopes.removeLast();
         }
         out += piece;
         pos = end;
@@ -405,23 +503,6 @@ void doubleQuoteDeclaration(QString* result)
         if (result->at(i) == QLatin1Char('\''))
             (*result)[i] = QLatin1Char('"');
     }
-}
-
-// The namespace declarations of the root start tag as the writer would repeat them: double-quoted.
-QStringList rootDeclarations(const QString& rootText)
-{
-    static const QRegularExpression decl(QStringLiteral(" xmlns(?::[\\w.-]+)?=(?:\"[^\"]*\"|'[^']*')"));
-    QStringList declarations;
-    QRegularExpressionMatchIterator it = decl.globalMatch(rootText);
-    while (it.hasNext()) {
-        QString declaration = it.next().captured(0);
-        if (declaration.endsWith(QLatin1Char('\''))) {
-            declaration[declaration.indexOf(QLatin1Char('\''))] = QLatin1Char('"');
-            declaration[declaration.size() - 1] = QLatin1Char('"');
-        }
-        declarations << declaration;
-    }
-    return declarations;
 }
 
 } // namespace
@@ -499,10 +580,9 @@ QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
     if (root.second == 0)
         return result.toUtf8();
     // The prefix xml is bound by XML itself; the writer declares it all the same.
-    const QString xmlDeclaration = QStringLiteral(" xmlns:xml=\"%1\"").arg(kXmlNamespace);
-    const QString rootText = result.mid(root.first, root.second).remove(xmlDeclaration);
-    const QString rest = cleanRest(result.mid(root.first + root.second),
-                                   QStringList{xmlDeclaration} + rootDeclarations(rootText));
+    Bindings rootScope{{QStringLiteral("xml"), kXmlNamespace}};
+    const QString rootText = cleanStartTag(result.mid(root.first, root.second), {}, &rootScope);
+    const QString rest = cleanRest(result.mid(root.first + root.second), rootScope);
     return (result.left(root.first) + rootText + rest).toUtf8();
 }
 

@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libgl-dev libzip-dev
     xvfb xauth
+    libreoffice-writer-nogui
 )
 
 missing=()

@@ -140,12 +140,15 @@ private slots:
     void writeBack_data();
     void writeBack();
     void breaksComeBackAsElements();
+    void hyphensStayInPlace();
     void reorderedTagsMoveTheHyperlink();
     void containerUsedTwice();
     void nonTextContentStays();
     void properties_data();
     void properties();
     void propertyTranslationIsLiteral();
+    void forbiddenCharactersNeverBreakTheFile_data();
+    void forbiddenCharactersNeverBreakTheFile();
     void failures_data();
     void failures();
     void imagesListedAndReplaced();
@@ -283,6 +286,10 @@ void TestDocxHandler::paragraphText_data()
         << para(run("a") + "<mc:AlternateContent><mc:Choice>" + run("b") + "</mc:Choice><mc:Fallback>" + run("c")
                 + "</mc:Fallback></mc:AlternateContent>")
         << QStringList{"a<1>b</1>"};
+    QTest::newRow("non-breaking and soft hyphens")
+        << para("<w:r><w:t>e</w:t><w:noBreakHyphen/><w:t>mail</w:t></w:r>" + run(" help", kBold)
+                + "<w:r><w:rPr><w:b/></w:rPr><w:softHyphen/></w:r>" + run("desk", kBold))
+        << QStringList{"e\u2011mail<1> help\u00addesk</1>"};
     QTest::newRow("empty text run still opens its tag")
         << para(run("x") + run("", kBold)) << QStringList{"x<1></1>"};
 }
@@ -324,6 +331,9 @@ void TestDocxHandler::writeBack_data()
     QTest::newRow("page break stays after the new text")
         << para(run("before") + "<w:r><w:br w:type=\"page\"/></w:r>" + run(" after"))
         << QStringLiteral("vorher nachher") << QStringLiteral("vorher nachher") << QStringList{"r", "r"};
+    QTest::newRow("vertical tab of a pasted break counts as the leading break")
+        << para("<w:r><w:br/><w:t>text</w:t></w:r>") << QStringLiteral("\u000BText") << QStringLiteral("\nText")
+        << QStringList{"r"};
     QTest::newRow("inserted text is rewritten, deleted text kept")
         << para(run("a ") + "<w:ins>" + run("b") + "</w:ins><w:del><w:r><w:delText>c</w:delText></w:r></w:del>")
         << QStringLiteral("x <1>y</1>") << QStringLiteral("x <1>y</1>") << QStringList{"r", "ins", "del"};
@@ -360,6 +370,34 @@ void TestDocxHandler::breaksComeBackAsElements()
     const QDomElement newRun = paragraph.firstChildElement(QStringLiteral("r"), kWordNs);
     QCOMPARE(childNames(newRun), (QStringList{"rPr", "t", "br", "t", "tab", "t", "br"}));
     QCOMPARE(newRun.text(), QStringLiteral("xyz"));
+}
+
+void TestDocxHandler::hyphensStayInPlace()
+{
+    // Made by LibreOffice from hyphens.fodt.
+    const QByteArray data = fixture(QStringLiteral("hyphens.docx"));
+    const QStringList source{"Send an e\u2011mail to the help\u00addesk.",
+                             "A <1>well\u2011known</1> term, hyphen\u00adated twice: re\u2011en\u00adter."};
+    QCOMPARE(sources(data), source);
+
+    const QStringList translations{"Schick eine E\u2011Mail an den Help\u00addesk.",
+                                   "Ein <1>viel\u2011zitierter</1> Be\u00adgriff."};
+    const QByteArray out = rebuilt(data, translations);
+    QCOMPARE(sources(out), translations);
+
+    const QDomNodeList paragraphs = documentDom(out).elementsByTagNameNS(kWordNs, QStringLiteral("p"));
+    const QDomElement first = paragraphs.item(0).toElement();
+    QCOMPARE(childNames(first), QStringList{"r"});
+    QCOMPARE(childNames(first.firstChildElement(QStringLiteral("r"), kWordNs)),
+             (QStringList{"rPr", "t", "noBreakHyphen", "t", "softHyphen", "t"}));
+    const QDomElement second = paragraphs.item(1).toElement();
+    QCOMPARE(childNames(second), (QStringList{"r", "r", "r"}));
+    QStringList runs;
+    for (QDomElement r = second.firstChildElement(QStringLiteral("r"), kWordNs); !r.isNull();
+         r = r.nextSiblingElement(QStringLiteral("r"), kWordNs))
+        runs << childNames(r).join(QLatin1Char(' '));
+    QCOMPARE(runs, (QStringList{"rPr t", "rPr t noBreakHyphen t", "rPr t softHyphen t"}));
+    QCOMPARE(second.text(), QStringLiteral("Ein vielzitierter Begriff."));
 }
 
 void TestDocxHandler::reorderedTagsMoveTheHyperlink()
@@ -471,6 +509,64 @@ void TestDocxHandler::propertyTranslationIsLiteral()
     expected[source.indexOf(QStringLiteral("Quarterly report"))] = QStringLiteral("<1>Quartal</1> & Bericht");
     expected[source.indexOf(QStringLiteral("Sales department"))] = QStringLiteral("Vertrieb\n");
     QCOMPARE(sources(out), expected);
+}
+
+// Characters that XML 1.0 forbids reach translations by paste, from memories and from the engine.
+void TestDocxHandler::forbiddenCharactersNeverBreakTheFile_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList places{"paragraph", "link", "core property", "custom property"};
+    const QList<QPair<const char*, QString>> characters{
+        {"U+0000", QString(QChar(0))},       {"U+0001", QStringLiteral("\u0001")},
+        {"U+0008", QStringLiteral("\u0008")}, {"U+000E", QStringLiteral("\u000E")},
+        {"U+001F", QStringLiteral("\u001F")}, {"U+FFFE", QStringLiteral("\uFFFE")},
+        {"U+FFFF", QStringLiteral("\uFFFF")}, {"high surrogate", QString(QChar(0xD800))},
+        {"low surrogate", QString(QChar(0xDC00))},
+    };
+    for (int place = 0; place < places.size(); ++place) {
+        for (const auto& [name, character] : characters) {
+            QTest::addRow("%s in %s", name, qPrintable(places[place])) << place << character << QStringLiteral("ab");
+        }
+        // Word puts U+000B on the clipboard for a line break inside a paragraph.
+        QTest::addRow("U+000B in %s", qPrintable(places[place])) << place << QStringLiteral("\u000B")
+                                                                  << QStringLiteral("a\nb");
+        QTest::addRow("U+000C in %s", qPrintable(places[place])) << place << QStringLiteral("\u000C")
+                                                                  << QStringLiteral("a\nb");
+    }
+}
+
+void TestDocxHandler::forbiddenCharactersNeverBreakTheFile()
+{
+    QFETCH(int, place);
+    QFETCH(QString, character);
+    QFETCH(QString, expected);
+
+    const QByteArray core = "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+                            "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                            "<dc:title>Title</dc:title></cp:coreProperties>";
+    const QByteArray custom =
+        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+        "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+        "<property name=\"Client\"><vt:lpwstr>Client name</vt:lpwstr></property></Properties>";
+    const QByteArray data = package(para(run("Body")) + para(run("see ") + "<w:hyperlink r:id=\"rId1\">" + run("here")
+                                                              + "</w:hyperlink>"),
+                                    {{QStringLiteral("docProps/core.xml"), core},
+                                     {QStringLiteral("docProps/custom.xml"), custom}});
+    QStringList expectedSources{"Body", "see <1>here</1>", "Title", "Client name"};
+    QCOMPARE(sources(data), expectedSources);
+
+    QStringList translations(expectedSources.size());
+    const QString translation = QStringLiteral("a") + character + QStringLiteral("b");
+    translations[place] = place == 1 ? QStringLiteral("x <1>%1</1>").arg(translation) : translation;
+    expectedSources[place] = place == 1 ? QStringLiteral("x <1>%1</1>").arg(expected) : expected;
+
+    QByteArray out;
+    QString error;
+    QVERIFY2(DocxHandler().build(data, translations, &out, &error), qPrintable(error));
+    QCOMPARE(sources(out), expectedSources);
 }
 
 void TestDocxHandler::failures_data()

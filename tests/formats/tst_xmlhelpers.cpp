@@ -158,6 +158,38 @@ private slots:
         QVERIFY(isElement(doc.documentElement().firstChild(), QStringLiteral("urn:b"), "e"));
     }
 
+    // A declaration repeated from the root goes only where it does not rebind the prefix.
+    void namespacesSurviveRebinding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("declarations");
+        QTest::newRow("default namespace back below another")
+            << QByteArray("<r xmlns=\"urn:a\"><c xmlns=\"urn:b\"><g xmlns=\"urn:a\"><h>t</h></g></c><d/></r>") << 3;
+        QTest::newRow("prefix back below another binding")
+            << QByteArray("<a:r xmlns:a=\"urn:a\"><a:c xmlns:a=\"urn:b\"><a:g xmlns:a=\"urn:a\"><a:h/></a:g>"
+                          "</a:c><a:d/></a:r>")
+            << 3;
+        QTest::newRow("attribute prefix back below another binding")
+            << QByteArray("<r xmlns=\"urn:r\" xmlns:p=\"urn:a\"><c xmlns:p=\"urn:b\" p:y=\"2\">"
+                          "<g xmlns:p=\"urn:a\" p:x=\"1\"/></c><d p:z=\"3\"/></r>")
+            << 4;
+        QTest::newRow("no namespace below a default namespace")
+            << QByteArray("<r xmlns=\"urn:a\"><e xmlns=\"\"><f/></e><d/></r>") << 2;
+        QTest::newRow("single-quoted root declarations")
+            << QByteArray("<r xmlns='urn:a' xmlns:p='urn:p'><p:c xmlns='urn:b'><b><g xmlns='urn:a'/></b><p:h/></p:c></r>")
+            << 4;
+    }
+    void namespacesSurviveRebinding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, declarations);
+        const QDomDocument doc = parsed(bytes);
+        const QByteArray out = serializeXml(doc, bytes);
+        QCOMPARE(dump(parsed(out)), dump(doc));
+        QVERIFY2(out.count("xmlns") == declarations, out.constData());
+        QCOMPARE(dump(parsed(serializeXml(doc, QByteArray()))), dump(doc));
+    }
+
     void emptyRootKeepsWrittenTag()
     {
         const QByteArray bytes = "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'/>";

@@ -1,0 +1,297 @@
+// Rebuilds every committed Word and OpenDocument fixture with all segments translated and has
+// LibreOffice read the results: what it shows must hold every translation.
+
+#include "FormatHandler.h"
+#include "FormatRegistry.h"
+#include "InlineTags.h"
+#include "TestSupport.h"
+#include "ZipArchive.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace Marlovex;
+
+namespace {
+
+const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString kMetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
+
+// A translation that keeps the source's tags, blanks, tabs and breaks, and whose text occurs
+// nowhere in the source: every piece is marked with the segment and piece number and upper-cased.
+QString translationOf(const Segment& segment, int index)
+{
+    const QString mark = QStringLiteral("\u00dc%1.%2 ");
+    if (segment.location.startsWith(QLatin1String("properties/")))
+        return mark.arg(index).arg(0) + segment.source.toUpper();
+    QString out;
+    const QList<InlineTags::Piece> pieces = InlineTags::parse(segment.source);
+    for (int j = 0; j < pieces.size(); ++j) {
+        const QString text =
+            (j == 0 ? QString() : QStringLiteral(" ")) + mark.arg(index).arg(j) + pieces[j].text.toUpper();
+        out += pieces[j].tag == 0 ? text : QStringLiteral("<%1>%2</%1>").arg(pieces[j].tag).arg(text);
+    }
+    return out;
+}
+
+bool isBody(const Segment& segment)
+{
+    return segment.location == QLatin1String("document") || segment.location == QLatin1String("content");
+}
+
+// Whether the text holds a translation. LibreOffice reads Word's keywords as a list, split at
+// blanks and separators, and writes each keyword on its own.
+bool isShown(const QString& text, const Segment& segment, const QString& translation)
+{
+    if (segment.location != QLatin1String("properties/keywords"))
+        return text.contains(translation);
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    const QStringList words = translation.split(separators, Qt::SkipEmptyParts);
+    return std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return text.contains(word); });
+}
+
+// Text inside a paragraph that the reader makes up: note numbers and the values of fields.
+bool isGenerated(const QDomElement& element)
+{
+    static const QStringList containers{"span", "a", "note", "note-body", "p", "h", "list", "list-item",
+                                        "list-header", "section", "meta", "ruby", "ruby-base", "s", "tab",
+                                        "line-break"};
+    return element.namespaceURI() == kTextNs && !containers.contains(element.localName());
+}
+
+// The text of a flat OpenDocument file as a reader shows it: each paragraph and property value
+// on a line of its own (the keywords of a list on one), text:s, text:tab and text:line-break as
+// their characters, generated text left out; paragraphs nested in a paragraph (notes, text boxes) go to `aside`.
+void appendShownText(const QDomNode& node, QString* out, QString* aside, bool inParagraph)
+{
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText()) {
+            // Blanks between the elements of a note or frame are the writer's indentation.
+            if (!inParagraph || !child.nodeValue().trimmed().isEmpty() || isElement(node, kTextNs, "p")
+                || isElement(node, kTextNs, "h") || isElement(node, kTextNs, "span") || isElement(node, kTextNs, "a"))
+                *out += child.nodeValue();
+            continue;
+        }
+        if (!child.isElement())
+            continue;
+        const QDomElement element = child.toElement();
+        if (inParagraph && isGenerated(element))
+            continue;
+        if (isElement(element, kTextNs, "s")) {
+            const QString count = element.attributeNS(kTextNs, QStringLiteral("c"));
+            *out += QString(count.isEmpty() ? 1 : qMax(0, count.toInt()), QLatin1Char(' '));
+        } else if (isElement(element, kTextNs, "tab")) {
+            *out += QLatin1Char('\t');
+        } else if (isElement(element, kTextNs, "line-break")) {
+            *out += QLatin1Char('\n');
+        } else if (isElement(element, kTextNs, "p") || isElement(element, kTextNs, "h")) {
+            QString own;
+            appendShownText(element, &own, aside, true);
+            *(inParagraph ? aside : out) += own + QLatin1Char('\n');
+        } else if (isElement(element, kMetaNs, "keyword")) {
+            appendShownText(element, out, aside, inParagraph);
+            *out += QLatin1Char(' ');
+        } else {
+            appendShownText(element, out, aside, inParagraph);
+            if (isElement(element.parentNode(), kOfficeNs, "meta"))
+                *out += QLatin1Char('\n');
+        }
+    }
+}
+
+QString shownText(const QString& path)
+{
+    const QByteArray bytes = TestSupport::readFile(path);
+    if (path.endsWith(QLatin1String(".txt")))
+        return QString::fromUtf8(bytes).remove(QChar(0xFEFF));
+    QDomDocument doc;
+    QString error;
+    if (!parseXml(bytes, &doc, &error))
+        return QString();
+    QString out;
+    QString aside;
+    appendShownText(doc.documentElement(), &out, &aside, false);
+    return out + QLatin1Char('\n') + aside;
+}
+
+// One fixture as it went through the round trip.
+struct Fixture
+{
+    QString name;
+    QList<Segment> segments;
+    QStringList translations;
+    QStringList shown; // the text of each translation as a reader shows it
+    QString error;
+};
+
+} // namespace
+
+class TestLibreOfficeRoundTrip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void translationsAreShown_data();
+    void translationsAreShown();
+
+private:
+    bool convert(const QString& format, const QStringList& files);
+    QString input(const QString& fixture, const QString& role) const;
+    QString output(const QString& file, const QString& suffix) const;
+
+    QString folder;
+    QList<Fixture> fixtures;
+    QString convertError;
+};
+
+// Converts all files with one LibreOffice run, into the folder's "out" folder.
+bool TestLibreOfficeRoundTrip::convert(const QString& format, const QStringList& files)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments{
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder + QStringLiteral("/profile")).toString(),
+        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
+        QStringLiteral("--outdir"), folder + QStringLiteral("/out")};
+    arguments += files;
+    process.start(soffice, arguments);
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        convertError = QStringLiteral("LibreOffice did not finish converting to %1").arg(format);
+        return false;
+    }
+    const QByteArray log = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        convertError =
+            QStringLiteral("LibreOffice failed converting to %1: %2").arg(format, QString::fromLocal8Bit(log));
+        return false;
+    }
+    return true;
+}
+
+// The file handed to LibreOffice for a fixture's source or translation, named so that no two
+// outputs clash.
+QString TestLibreOfficeRoundTrip::input(const QString& fixture, const QString& role) const
+{
+    const QFileInfo info(fixture);
+    return QStringLiteral("%1/in/%2-%3-%4.%3").arg(folder, info.completeBaseName(), info.suffix(), role);
+}
+
+QString TestLibreOfficeRoundTrip::output(const QString& file, const QString& suffix) const
+{
+    return folder + QStringLiteral("/out/") + QFileInfo(file).completeBaseName() + QLatin1Char('.') + suffix;
+}
+
+void TestLibreOfficeRoundTrip::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        QFAIL("soffice not found on the search path (scripts/install-deps.sh installs libreoffice-writer-nogui)");
+    folder = TestSupport::tempFolder();
+
+    QStringList files;
+    const QDir data(QStringLiteral(MARLOVEX_TEST_DATA_DIR));
+    const QStringList names =
+        data.entryList({QStringLiteral("*.docx"), QStringLiteral("*.odt")}, QDir::Files, QDir::Name);
+    QVERIFY(!names.isEmpty());
+    for (const QString& name : names) {
+        Fixture fixture;
+        fixture.name = name;
+        const QByteArray bytes = TestSupport::readFile(data.filePath(name));
+        const FormatHandler* handler = FormatRegistry::forFile(name);
+        QByteArray rebuilt;
+        if (!handler || !handler->extract(bytes, &fixture.segments, &fixture.error)) {
+            fixtures.append(fixture);
+            continue;
+        }
+        for (int i = 0; i < fixture.segments.size(); ++i) {
+            QString translation = translationOf(fixture.segments[i], i);
+            QString shown = InlineTags::stripped(translation);
+            // Word translations also carry what a paste from Word brings: a line break as U+000B,
+            // and a control character that has no place in a document.
+            if (handler->id() == QLatin1String("docx")) {
+                translation += QStringLiteral("\u000B\u0001\uFFFFend");
+                shown += QStringLiteral("\nend");
+            }
+            fixture.translations << translation;
+            fixture.shown << shown;
+        }
+        if (!handler->build(bytes, fixture.translations, &rebuilt, &fixture.error)) {
+            fixtures.append(fixture);
+            continue;
+        }
+        const QString source = input(name, QStringLiteral("source"));
+        const QString translated = input(name, QStringLiteral("translated"));
+        QVERIFY(TestSupport::writeFile(source, bytes));
+        QVERIFY(TestSupport::writeFile(translated, rebuilt));
+        files << source << translated;
+        fixtures.append(fixture);
+    }
+    if (!files.isEmpty() && convert(QStringLiteral("txt:Text (encoded):UTF8"), files))
+        convert(QStringLiteral("fodt"), files);
+}
+
+void TestLibreOfficeRoundTrip::translationsAreShown_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < fixtures.size(); ++i)
+        QTest::newRow(qPrintable(fixtures[i].name)) << i;
+}
+
+void TestLibreOfficeRoundTrip::translationsAreShown()
+{
+    QFETCH(int, index);
+    QVERIFY2(convertError.isEmpty(), qPrintable(convertError));
+    const Fixture& fixture = fixtures.at(index);
+    QVERIFY2(fixture.error.isEmpty(), qPrintable(fixture.error));
+    QVERIFY(!fixture.segments.isEmpty());
+
+    const QString sourceFile = input(fixture.name, QStringLiteral("source"));
+    const QString translatedFile = input(fixture.name, QStringLiteral("translated"));
+    for (const QString& file : {sourceFile, translatedFile}) {
+        for (const QString& format : {QStringLiteral("txt"), QStringLiteral("fodt")}) {
+            QVERIFY2(QFileInfo::exists(output(file, format)),
+                     qPrintable(QStringLiteral("LibreOffice could not read %1 (no %2 written)").arg(file, format)));
+        }
+    }
+
+    // The full reading (flat OpenDocument) holds every translation; the plain text, which shows
+    // the body only (no notes, text boxes or frames), holds the translation of every body
+    // paragraph whose source it shows as often as the body has it.
+    const QString sourceText = shownText(output(sourceFile, QStringLiteral("txt")));
+    const QString translatedText = shownText(output(translatedFile, QStringLiteral("txt")));
+    const QString translatedFull = shownText(output(translatedFile, QStringLiteral("fodt")));
+    QVERIFY(!translatedFull.isEmpty());
+    QHash<QString, int> bodyCount;
+    for (const Segment& segment : fixture.segments) {
+        if (isBody(segment))
+            ++bodyCount[InlineTags::stripped(segment.source)];
+    }
+    for (int i = 0; i < fixture.segments.size(); ++i) {
+        const Segment& segment = fixture.segments[i];
+        const QString& shown = fixture.shown[i];
+        QVERIFY2(isShown(translatedFull, segment, shown),
+                 qPrintable(QStringLiteral("%1: translation of %2 \"%3\" missing")
+                                .arg(fixture.name, segment.location, segment.source)));
+        const QString source = InlineTags::stripped(segment.source);
+        if (isBody(segment) && sourceText.count(source) >= bodyCount.value(source)) {
+            QVERIFY2(translatedText.contains(shown),
+                     qPrintable(QStringLiteral("%1: text misses \"%2\"").arg(fixture.name, shown)));
+        }
+    }
+}
+
+MARLOVEX_TEST_MAIN(TestLibreOfficeRoundTrip)
+
+#include "tst_libreofficeroundtrip.moc"
