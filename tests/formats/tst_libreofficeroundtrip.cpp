@@ -218,12 +218,10 @@ void TestLibreOfficeRoundTrip::initTestCase()
         for (int i = 0; i < fixture.segments.size(); ++i) {
             QString translation = translationOf(fixture.segments[i], i);
             QString shown = InlineTags::stripped(translation);
-            // Word translations also carry what a paste from Word brings: a line break as U+000B,
-            // and a control character that has no place in a document.
-            if (handler->id() == QLatin1String("docx")) {
-                translation += QStringLiteral("\u000B\u0001\uFFFFend");
-                shown += QStringLiteral("\nend");
-            }
+            // Translations also carry what a paste from Word brings: a line break as U+000B, and
+            // control characters that have no place in a document.
+            translation += QStringLiteral("\u000B\u0001\uFFFFend");
+            shown += QStringLiteral("\nend");
             fixture.translations << translation;
             fixture.shown << shown;
         }
