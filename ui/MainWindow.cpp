@@ -14,11 +14,18 @@
 #include <QProgressBar>
 #include <QTimer>
 
+namespace {
+
+const char kManifestUrl[] = "https://updates.marlovex.org/downloads/marlovex/update.json";
+
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
 {
     ui->setupUi(this);
+    setUpdateManifestUrl(QUrl(QString::fromLatin1(kManifestUrl)));
     buildUi();
     buildActions();
     configureGlobalTm();
@@ -123,7 +130,10 @@ void MainWindow::buildActions()
 
 void MainWindow::showError(const QString& title, const QString& text)
 {
-    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+    // Error texts carry document names, paths and stored texts: never read them as markup.
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWindow::updateActions()

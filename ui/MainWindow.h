@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 
@@ -32,6 +33,8 @@ public:
     bool openProject(const QString& path);
     void setProject(std::unique_ptr<Marlovex::Project> project);
     void checkForUpdatesAtStartup();
+    // The update manifest's address; tests point it at a local server.
+    void setUpdateManifestUrl(const QUrl& url);
 
     // Read by tests and dialogs.
     Marlovex::Project* currentProject() const { return project.get(); }
@@ -115,4 +118,5 @@ private:
     QTimer* fitTimer = nullptr;
     QPointer<Marlovex::CommandEngine> engine;
     QString versionString;
+    QUrl manifestUrl;
 };
