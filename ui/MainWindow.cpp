@@ -2,6 +2,8 @@
 #include "ui_MainWindow.h"
 
 #include "ImagePanel.h"
+#include "RowFitter.h"
+#include "RowMarginStyle.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 #include "CommandEngine.h"
@@ -52,6 +54,8 @@ void MainWindow::buildUi()
     proxy = new SegmentFilterProxy(this);
     proxy->setSourceModel(model);
     ui->segmentTable->setModel(proxy);
+    RowMarginStyle::apply(ui->segmentTable);
+    rowFitter = new RowFitter(ui->segmentTable);
 
     QHeaderView* header = ui->segmentTable->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -210,7 +214,8 @@ void MainWindow::updateStats()
 
 void MainWindow::fitRows()
 {
-    ui->segmentTable->resizeRowsToContents();
+    // Fitting every row at once held the window for a quarter of a second at 5,000 rows.
+    rowFitter->fit();
 }
 
 void MainWindow::onImageCountsChanged(int total, int replaced)

@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QTimer;
+class RowFitter;
 class SegmentModel;
 class SegmentFilterProxy;
 class Ui_MainWindow;
@@ -116,6 +117,7 @@ private:
     QLabel* statsLabel = nullptr;
     QProgressBar* progressBar = nullptr;
     QTimer* fitTimer = nullptr;
+    RowFitter* rowFitter = nullptr;
     QPointer<Marlovex::CommandEngine> engine;
     QString versionString;
     QUrl manifestUrl;

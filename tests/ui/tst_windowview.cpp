@@ -1,4 +1,6 @@
 #include "MainWindow.h"
+#include "RowChecks.h"
+#include "RowFitter.h"
 #include "SegmentModel.h"
 #include "TestHttpsServer.h"
 #include "TestSupport.h"
@@ -70,6 +72,41 @@ private:
     QString folder;
 
     QTreeWidget* tree() { return window->findChild<QTreeWidget*>(QStringLiteral("documentTree")); }
+    QTableView* table() { return window->findChild<QTableView*>(QStringLiteral("segmentTable")); }
+    RowFitter* fitter() { return table()->findChild<RowFitter*>(); }
+
+    // Waits for the deferred fit after a load or resize and for all of its slices.
+    void waitForFit()
+    {
+        QTimer* fitTimer = nullptr;
+        for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (timer->isSingleShot() && timer->interval() == 120)
+                fitTimer = timer;
+        }
+        QVERIFY(fitTimer && fitter());
+        QTRY_VERIFY_WITH_TIMEOUT(!fitTimer->isActive() && !fitter()->isFitting(), 20000);
+    }
+
+    QList<int> rowHeights()
+    {
+        QList<int> heights;
+        for (int row = 0; row < table()->model()->rowCount(); ++row)
+            heights << table()->rowHeight(row);
+        return heights;
+    }
+
+    // Lines of 1 to 60 words, so that some rows wrap and others do not.
+    static QByteArray manyLines(int count)
+    {
+        QByteArray text;
+        for (int i = 0; i < count; ++i) {
+            QByteArray line = "Line " + QByteArray::number(i);
+            for (int w = 0; w < (i * 37) % 60; ++w)
+                line += " word" + QByteArray::number(w);
+            text += line + "\n";
+        }
+        return text;
+    }
 
     void openDocument(const QByteArray& text)
     {
@@ -102,6 +139,9 @@ private slots:
     void previewIsPrivate();
     void errorShowsDocumentNameLiterally();
     void startupQuestionShowsVersionLiterally();
+    void segmentRowsHoldAccentedCapitals();
+    void fittedRowsMatchAFullFit();
+    void rowsScrolledIntoViewAreFittedAtOnce();
 };
 
 void TestWindowView::previewIsPrivate_data()
@@ -189,6 +229,61 @@ void TestWindowView::startupQuestionShowsVersionLiterally()
     QCOMPARE(title, QStringLiteral("Update available"));
     QCOMPARE(text, QStringLiteral("Marlovex %1 is available (installed: 0.2.30).\n\nShow details and update now?").arg(version));
     QVERIFY(literal);
+}
+
+void TestWindowView::segmentRowsHoldAccentedCapitals()
+{
+    openDocument("Ölstand\nOlstand\nÖl und Wasser im Ölstand, über viele Wörter verteilt, damit die Zeile umbricht "
+                 "und die Höhe aus dem Inhalt kommt, nicht aus der Vorgabe der Tabelle.\n");
+    waitForFit();
+    QVERIFY2(TestSupport::lowRows(table()).isEmpty(), qPrintable(TestSupport::lowRows(table())));
+    table()->clearSelection();
+    table()->setCurrentIndex(QModelIndex());
+    const int accentTop = TestSupport::firstInkRow(table(), table()->model()->index(0, 1));
+    const int plainTop = TestSupport::firstInkRow(table(), table()->model()->index(1, 1));
+    QVERIFY2(accentTop > 0 && accentTop < plainTop, qPrintable(QStringLiteral("%1 vs %2").arg(accentTop).arg(plainTop)));
+}
+
+void TestWindowView::fittedRowsMatchAFullFit()
+{
+    window->resize(900, 700);
+    openDocument(manyLines(600));
+    for (const QSize& size : {QSize(900, 700), QSize(640, 560)}) {
+        window->resize(size);
+        waitForFit();
+        const QList<int> fitted = rowHeights();
+        table()->resizeRowsToContents();
+        QCOMPARE(fitted, rowHeights());
+        QVERIFY(*std::max_element(fitted.begin(), fitted.end()) > 2 * TestSupport::fullLineHeight(table()));
+    }
+}
+
+void TestWindowView::rowsScrolledIntoViewAreFittedAtOnce()
+{
+    window->resize(900, 700);
+    openDocument(manyLines(3000));
+    waitForFit();
+    window->resize(700, 700);
+    QApplication::processEvents();
+    fitter()->fit();
+    QVERIFY(fitter()->isFitting());
+    // Far below what the first slices reach: fitted when it comes into view, not later.
+    table()->scrollTo(table()->model()->index(2500, 0), QAbstractItemView::PositionAtTop);
+    const int first = table()->rowAt(0);
+    QVERIFY(first >= 2400);
+    QVERIFY(fitter()->isFitting());
+    int checked = 0;
+    bool differsFromDefault = false;
+    const int defaultHeight = table()->verticalHeader()->defaultSectionSize();
+    for (int row = first; table()->rowViewportPosition(row) < table()->viewport()->height(); ++row) {
+        const int height = table()->rowHeight(row);
+        differsFromDefault = differsFromDefault || height != defaultHeight;
+        table()->resizeRowToContents(row);
+        QCOMPARE(table()->rowHeight(row), height);
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+    QVERIFY(differsFromDefault);
 }
 
 MARLOVEX_TEST_MAIN(TestWindowView)
