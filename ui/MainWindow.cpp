@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -27,6 +29,7 @@ MainWindow::MainWindow(QWidget* parent)
     , ui(new Ui_MainWindow)
 {
     ui->setupUi(this);
+    fitToScreen();
     setUpdateManifestUrl(QUrl(QString::fromLatin1(kManifestUrl)));
     buildUi();
     buildActions();
@@ -41,6 +44,29 @@ MainWindow::~MainWindow()
     project.reset();
     globalTm.reset();
     delete ui;
+}
+
+QSize MainWindow::sizeForArea(const QSize& preferred, const QSize& area)
+{
+    return preferred.boundedTo(area);
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen* target = screen();
+    if (!target)
+        return;
+    // The frame's size is known once the native window exists (on Windows from its creation).
+    create();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect area = target->availableGeometry();
+    const QSize fitted = sizeForArea(size(), area.size().shrunkBy(frame));
+    if (fitted == size())
+        return;
+    // The form's 1320 × 820 is taller than a 1366 × 768 laptop screen: the editor's buttons and the
+    // status bar were off-screen.
+    resize(fitted);
+    move(area.topLeft());
 }
 
 void MainWindow::setVersionString(const QString& text)

@@ -34,6 +34,8 @@ public:
     bool openProject(const QString& path);
     void setProject(std::unique_ptr<Marlovex::Project> project);
     void checkForUpdatesAtStartup();
+    // The window's size for a screen area: the preferred size where it fits, else shrunk to it.
+    static QSize sizeForArea(const QSize& preferred, const QSize& area);
     // The update manifest's address; tests point it at a local server.
     void setUpdateManifestUrl(const QUrl& url);
 
@@ -73,6 +75,7 @@ protected:
 
 private:
     // Shell
+    void fitToScreen();
     void buildUi();
     void buildActions();
     void showError(const QString& title, const QString& text);
