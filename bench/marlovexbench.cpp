@@ -1,15 +1,22 @@
 // Times memory lookups, pre-translation, version matching and Word import and export on seeded
 // synthetic data, and prints one table row per scenario with its budget.
 
+#include "MainWindow.h"
 #include "Project.h"
+#include "RowFitter.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
 #include "ZipArchive.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -397,6 +404,114 @@ void benchWord(const QString& folder, Corpus& corpus)
            seconds(timer), 2.0, QStringLiteral("s"));
 }
 
+// --- Segment table: fitting the rows of 5,000 segments in the window ---
+
+// Runs the event loop until the window's deferred fit has run and every slice of it is done;
+// returns the longest single turn of the loop, the time the window could not react.
+double longestWaitUntilFitted(QTimer* fitTimer, RowFitter* fitter, double* total)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double longest = 0.0;
+    while ((fitTimer->isActive() || fitter->isFitting()) && clock.elapsed() < 60000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, seconds(turn));
+    }
+    *total = seconds(clock);
+    return longest;
+}
+
+QList<int> rowHeights(const QTableView* table)
+{
+    QList<int> heights;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        heights << table->rowHeight(row);
+    return heights;
+}
+
+void benchRowFitting(const QString& folder, Corpus& corpus)
+{
+    // The window reads its settings: keep them in the benchmark's folder, memory and update check off.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + QStringLiteral("/settings"));
+    QCoreApplication::setOrganizationName(QStringLiteral("marlovex-bench"));
+    QCoreApplication::setApplicationName(QStringLiteral("Marlovex"));
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("globalTm/enabled"), false);
+        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
+    }
+    const QString path = folder + QStringLiteral("/rows.marlovex");
+    {
+        QString error;
+        auto project = Project::create(path, QStringLiteral("bench"), kSource, &error);
+        if (!project)
+            return;
+        QStringList lines;
+        for (int i = 0; i < 5000; ++i)
+            lines << corpus.sentence();
+        const qint64 doc = importLines(*project, folder + QStringLiteral("/rows.txt"), lines);
+        const QList<SegmentRow> segments = project->segments(doc, kTarget);
+        project->beginBatch();
+        for (const SegmentRow& segment : segments)
+            project->setTranslation(segment.id, kTarget, QStringLiteral("Ü ") + corpus.sentence(), Draft,
+                                    QStringLiteral("manual"));
+        project->endBatch();
+    }
+
+    MainWindow window;
+    window.resize(1320, 820);
+    window.show();
+    if (!window.openProject(path))
+        return;
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("documentTree"));
+    auto* table = window.findChild<QTableView*>(QStringLiteral("segmentTable"));
+    RowFitter* fitter = table ? table->findChild<RowFitter*>() : nullptr;
+    QTimer* fitTimer = nullptr;
+    for (QTimer* timer : window.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isSingleShot() && timer->interval() == 120)
+            fitTimer = timer;
+    }
+    if (!tree || !table || !fitter || !fitTimer || tree->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* document = tree->topLevelItem(0);
+    double total = 0.0;
+    tree->setCurrentItem(document->child(0));
+    longestWaitUntilFitted(fitTimer, fitter, &total);
+
+    // A reload: the document item, then its language again.
+    tree->setCurrentItem(document);
+    tree->setCurrentItem(document->child(0));
+    const double reload = longestWaitUntilFitted(fitTimer, fitter, &total);
+    report(QStringLiteral("fitting 5,000 rows after a reload: longest wait of the window"), reload * 1000.0, 50.0,
+           QStringLiteral("ms"));
+    report(QStringLiteral("fitting 5,000 rows after a reload: until every row is fitted"), total * 1000.0, 0.0,
+           QStringLiteral("ms"));
+
+    window.resize(1100, 820);
+    const double resize = longestWaitUntilFitted(fitTimer, fitter, &total);
+    const QList<int> fitted = rowHeights(table);
+    report(QStringLiteral("fitting 5,000 rows after a resize: longest wait of the window"), resize * 1000.0, 50.0,
+           QStringLiteral("ms"));
+    report(QStringLiteral("fitting 5,000 rows after a resize: until every row is fitted"), total * 1000.0, 0.0,
+           QStringLiteral("ms"));
+
+    // What fitting every row at once costs, and whether the sliced fit came out the same.
+    QElapsedTimer timer;
+    timer.start();
+    table->resizeRowsToContents();
+    const double whole = seconds(timer);
+    const QList<int> full = rowHeights(table);
+    int differing = 0;
+    for (int row = 0; row < full.size(); ++row)
+        differing += row >= fitted.size() || fitted.at(row) != full.at(row) ? 1 : 0;
+    report(QStringLiteral("fitting all 5,000 rows at once (%1 of them differ from the sliced fit)").arg(differing),
+           whole * 1000.0, 0.0, QStringLiteral("ms"));
+    if (differing > 0)
+        report(QStringLiteral("rows whose sliced fit differs from a full fit"), differing, 0.5, QStringLiteral("rows"));
+}
+
 void printTable()
 {
     QTextStream out(stdout);
@@ -413,13 +528,16 @@ void printTable()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The window scenario needs a GUI application; it runs without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    // Scenario names as arguments run only those: matching, word, pretranslation, confirm, suggestions.
+    // Scenario names as arguments run only those: matching, word, pretranslation, confirm, suggestions, rows.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
@@ -433,6 +551,8 @@ int main(int argc, char* argv[])
         benchConfirmLoop(folder.path(), corpus);
     if (wanted("suggestions"))
         benchSuggestions(folder.path(), corpus);
+    if (wanted("rows"))
+        benchRowFitting(folder.path(), corpus);
     printTable();
     const bool withinBudget = std::all_of(rows.begin(), rows.end(),
                                           [](const Row& row) { return row.budget <= 0.0 || row.measured <= row.budget; });

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -24,6 +25,14 @@ void showText(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->setVisible(!text.isEmpty());
+}
+
+// The error text may come from the network layer: shown as typed, never as markup.
+void showFailure(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, InfoDialog::tr("Update"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace
@@ -210,7 +219,11 @@ void InfoDialog::onUpdateCheckFinished(int status)
 
 bool InfoDialog::waitForDownload(bool* ok)
 {
-    QProgressDialog progress(tr("Lade Update %1 …").arg(checker->latestVersion()), tr("Abbrechen"), 0, 100, this);
+    QProgressDialog progress(QString(), tr("Abbrechen"), 0, 100, this);
+    auto* label = new QLabel(&progress);
+    label->setTextFormat(Qt::PlainText);
+    progress.setLabel(label);
+    progress.setLabelText(tr("Lade Update %1 …").arg(checker->latestVersion()));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
@@ -263,6 +276,8 @@ void InfoDialog::onUpdateClicked()
                             "Danach wird dieses Programm beendet und das Setup gestartet.\n\nJetzt aktualisieren?")
                              .arg(checker->latestVersion(), checker->currentVersion()),
                          QMessageBox::Yes | QMessageBox::No, this);
+    // The version and the notes come from the server: shown as typed, never as markup.
+    question.setTextFormat(Qt::PlainText);
     question.setDefaultButton(QMessageBox::No);
     if (!checker->notes().isEmpty())
         question.setDetailedText(checker->notes());
@@ -273,12 +288,11 @@ void InfoDialog::onUpdateClicked()
     if (!waitForDownload(&ok))
         return;
     if (!ok) {
-        QMessageBox::critical(this, tr("Update"),
-                              tr("Das Update konnte nicht geladen werden:\n%1").arg(checker->errorString()));
+        showFailure(this, tr("Das Update konnte nicht geladen werden:\n%1").arg(checker->errorString()));
         return;
     }
     if (!checker->startSetup()) {
-        QMessageBox::critical(this, tr("Update"), tr("Das Setup konnte nicht gestartet werden."));
+        showFailure(this, tr("Das Setup konnte nicht gestartet werden."));
         return;
     }
     emit updateStarted();

@@ -103,7 +103,8 @@ QString InfoUpdateChecker::currentVersion() const
 
 bool InfoUpdateChecker::urlAllowed(const QUrl& url) const
 {
-    return url.isValid() && url.scheme().toLower() == QLatin1String("https");
+    // "https:///x.exe" parses as valid but names no server.
+    return url.isValid() && url.scheme().toLower() == QLatin1String("https") && !url.host().isEmpty();
 }
 
 void InfoUpdateChecker::check()

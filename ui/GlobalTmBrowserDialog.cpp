@@ -1,5 +1,6 @@
 #include "GlobalTmBrowserDialog.h"
 
+#include "RowMarginStyle.h"
 #include "TranslationMemory.h"
 #include "ui_GlobalTmBrowserDialog.h"
 
@@ -38,6 +39,7 @@ GlobalTmBrowserDialog::GlobalTmBrowserDialog(std::shared_ptr<Marlovex::Translati
     , searchTimer(new QTimer(this))
 {
     ui->setupUi(this);
+    RowMarginStyle::apply(ui->tmTable);
     ui->tmTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     ui->tmTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 

@@ -102,15 +102,21 @@ void GlossaryDialog::importFile()
         if (first && line.startsWith(QChar(0xFEFF)))
             line.remove(0, 1);
         first = false;
-        line = line.trimmed();
-        if (line.isEmpty())
+        // Trimming first would drop a trailing TAB, the separator of a term without translation.
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
             continue;
         int separator = line.indexOf(QLatin1Char('\t'));
         if (separator < 0)
             separator = line.indexOf(QLatin1Char(';'));
-        if (separator <= 0)
+        if (separator < 0)
             continue;
-        appendEntry(line.left(separator).trimmed(), line.mid(separator + 1).trimmed());
+        const QString term = line.left(separator).trimmed();
+        if (term.isEmpty())
+            continue;
+        appendEntry(term, line.mid(separator + 1).trimmed());
         ++count;
     }
     QMessageBox::information(this, tr("Import"), tr("%n entries imported.", nullptr, count));

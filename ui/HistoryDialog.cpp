@@ -1,5 +1,6 @@
 #include "HistoryDialog.h"
 
+#include "RowMarginStyle.h"
 #include "StatusDisplay.h"
 #include "ui_HistoryDialog.h"
 
@@ -49,6 +50,9 @@ HistoryDialog::HistoryDialog(Marlovex::Project* project, qint64 documentId, cons
     ui->setupUi(this);
     setWindowTitle(tr("History - %1").arg(documentName));
 
+    for (QTableView* table : {static_cast<QTableView*>(ui->versionTable), static_cast<QTableView*>(ui->diffTable),
+                              static_cast<QTableView*>(ui->logTable)})
+        RowMarginStyle::apply(table);
     ui->versionSplitter->setStretchFactor(1, 2);
     ui->diffTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->diffTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);

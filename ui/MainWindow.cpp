@@ -2,6 +2,8 @@
 #include "ui_MainWindow.h"
 
 #include "ImagePanel.h"
+#include "RowFitter.h"
+#include "RowMarginStyle.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 #include "CommandEngine.h"
@@ -12,13 +14,23 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
+
+namespace {
+
+const char kManifestUrl[] = "https://updates.marlovex.org/downloads/marlovex/update.json";
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
 {
     ui->setupUi(this);
+    fitToScreen();
+    setUpdateManifestUrl(QUrl(QString::fromLatin1(kManifestUrl)));
     buildUi();
     buildActions();
     configureGlobalTm();
@@ -34,6 +46,29 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+QSize MainWindow::sizeForArea(const QSize& preferred, const QSize& area)
+{
+    return preferred.boundedTo(area);
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen* target = screen();
+    if (!target)
+        return;
+    // The frame's size is known once the native window exists (on Windows from its creation).
+    create();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect area = target->availableGeometry();
+    const QSize fitted = sizeForArea(size(), area.size().shrunkBy(frame));
+    if (fitted == size())
+        return;
+    // The form's 1320 × 820 is taller than a 1366 × 768 laptop screen: the editor's buttons and the
+    // status bar were off-screen.
+    resize(fitted);
+    move(area.topLeft());
+}
+
 void MainWindow::setVersionString(const QString& text)
 {
     versionString = text;
@@ -45,6 +80,8 @@ void MainWindow::buildUi()
     proxy = new SegmentFilterProxy(this);
     proxy->setSourceModel(model);
     ui->segmentTable->setModel(proxy);
+    RowMarginStyle::apply(ui->segmentTable);
+    rowFitter = new RowFitter(ui->segmentTable);
 
     QHeaderView* header = ui->segmentTable->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -123,7 +160,10 @@ void MainWindow::buildActions()
 
 void MainWindow::showError(const QString& title, const QString& text)
 {
-    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+    // Error texts carry document names, paths and stored texts: never read them as markup.
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWindow::updateActions()
@@ -200,7 +240,8 @@ void MainWindow::updateStats()
 
 void MainWindow::fitRows()
 {
-    ui->segmentTable->resizeRowsToContents();
+    // Fitting every row at once held the window for a quarter of a second at 5,000 rows.
+    rowFitter->fit();
 }
 
 void MainWindow::onImageCountsChanged(int total, int replaced)

@@ -5,12 +5,14 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 
 class QLabel;
 class QProgressBar;
 class QTimer;
+class RowFitter;
 class SegmentModel;
 class SegmentFilterProxy;
 class Ui_MainWindow;
@@ -32,6 +34,10 @@ public:
     bool openProject(const QString& path);
     void setProject(std::unique_ptr<Marlovex::Project> project);
     void checkForUpdatesAtStartup();
+    // The window's size for a screen area: the preferred size where it fits, else shrunk to it.
+    static QSize sizeForArea(const QSize& preferred, const QSize& area);
+    // The update manifest's address; tests point it at a local server.
+    void setUpdateManifestUrl(const QUrl& url);
 
     // Read by tests and dialogs.
     Marlovex::Project* currentProject() const { return project.get(); }
@@ -69,6 +75,7 @@ protected:
 
 private:
     // Shell
+    void fitToScreen();
     void buildUi();
     void buildActions();
     void showError(const QString& title, const QString& text);
@@ -114,6 +121,8 @@ private:
     QLabel* statsLabel = nullptr;
     QProgressBar* progressBar = nullptr;
     QTimer* fitTimer = nullptr;
+    RowFitter* rowFitter = nullptr;
     QPointer<Marlovex::CommandEngine> engine;
     QString versionString;
+    QUrl manifestUrl;
 };

@@ -15,12 +15,6 @@
 #include <QStatusBar>
 #include <QUrl>
 
-namespace {
-
-const char kManifestUrl[] = "https://updates.marlovex.org/downloads/marlovex/update.json";
-
-} // namespace
-
 void MainWindow::showHistory()
 {
     const Marlovex::DocumentInfo document = currentDocument();
@@ -85,8 +79,13 @@ void MainWindow::about()
     // The About dialog speaks German in both interface languages; its licence note matches.
     dialog.setExtraText(QStringLiteral("Marlovex ist freie Software unter den Bedingungen seiner Lizenz."));
     dialog.setApplicationIcon(windowIcon().pixmap(150, 150));
-    dialog.setUpdateUrl(QUrl(QString::fromLatin1(kManifestUrl)));
+    dialog.setUpdateUrl(manifestUrl);
     dialog.exec();
+}
+
+void MainWindow::setUpdateManifestUrl(const QUrl& url)
+{
+    manifestUrl = url;
 }
 
 void MainWindow::checkForUpdatesAtStartup()
@@ -94,19 +93,20 @@ void MainWindow::checkForUpdatesAtStartup()
     if (!AppSettings::updateCheckAtStartup())
         return;
     auto* checker = new InfoUpdateChecker(this);
-    checker->setManifestUrl(QUrl(QString::fromLatin1(kManifestUrl)));
+    checker->setManifestUrl(manifestUrl);
     connect(checker, &InfoUpdateChecker::checkFinished, this, [this, checker](InfoUpdateChecker::Status status) {
         checker->deleteLater();
         if (status != InfoUpdateChecker::UpdatesAvailable)
             return;
         const QString version = checker->latestVersion();
         statusBar()->showMessage(tr("Marlovex %1 is available.").arg(version), 15000);
-        const auto answer = QMessageBox::question(
-            this, tr("Update available"),
-            tr("Marlovex %1 is available (installed: %2).\n\nShow details and update now?")
-                .arg(version, QCoreApplication::applicationVersion()),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::Yes)
+        // The version comes from the server: show it as typed, never as markup.
+        QMessageBox question(QMessageBox::Question, tr("Update available"),
+                             tr("Marlovex %1 is available (installed: %2).\n\nShow details and update now?")
+                                 .arg(version, QCoreApplication::applicationVersion()),
+                             QMessageBox::Yes | QMessageBox::No, this);
+        question.setTextFormat(Qt::PlainText);
+        if (question.exec() == QMessageBox::Yes)
             about();
     });
     checker->check();

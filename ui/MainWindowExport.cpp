@@ -13,6 +13,8 @@
 
 namespace {
 
+const QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
 // Names stored in the project file end up in paths: keep only the last component of a document
 // name and nothing that could climb out of the chosen folder in a language code.
 QString safeComponent(QString text)
@@ -108,8 +110,12 @@ void MainWindow::previewCurrent()
         return;
     flushEditor();
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("Marlovex-preview"));
-    QDir().mkpath(folder);
-    if (!previewFolderUsable(folder)) {
+    QDir().mkpath(QDir::tempPath());
+    if (!QFileInfo::exists(folder))
+        QDir().mkdir(folder, kPrivateFolder);
+    // Previews hold the translator's texts: nobody else may list or read them, and a folder left
+    // open by an earlier run is closed again.
+    if (!previewFolderUsable(folder) || !QFile::setPermissions(folder, kPrivateFolder)) {
         showError(tr("Preview failed"), tr("The preview folder %1 cannot be used.").arg(QDir::toNativeSeparators(folder)));
         return;
     }
@@ -134,6 +140,7 @@ void MainWindow::previewCurrent()
         showError(tr("Preview failed"), error);
         return;
     }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         statusBar()->showMessage(tr("Preview opened - it is a copy, changes made there are not taken over."), 8000);
         return;

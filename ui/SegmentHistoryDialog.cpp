@@ -1,5 +1,6 @@
 #include "SegmentHistoryDialog.h"
 
+#include "RowMarginStyle.h"
 #include "StatusDisplay.h"
 #include "ui_SegmentHistoryDialog.h"
 
@@ -26,6 +27,7 @@ SegmentHistoryDialog::SegmentHistoryDialog(const QList<Marlovex::HistoryEntry>& 
     ui->setupUi(this);
 
     QTableWidget* table = ui->historyTable;
+    RowMarginStyle::apply(table);
     table->setRowCount(int(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {
         const Marlovex::HistoryEntry& e = entries.at(row);

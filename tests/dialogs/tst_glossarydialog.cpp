@@ -112,10 +112,16 @@ void TestGlossaryDialog::import_data()
     QTest::newRow("skipped lines") << QByteArray(";starts with semicolon\nno separator\n\n   \nok;fine\n")
                                    << Entries{{"ok", "fine"}};
     QTest::newRow("empty translation") << QByteArray("lonely;\n") << Entries{{"lonely", ""}};
-    // The line is trimmed before the split, so a trailing TAB is gone and the line has no separator.
-    QTest::newRow("trailing tab") << QByteArray("lonely\t\n") << Entries{};
-    // The TAB is the separator here, so the leading semicolon stays in the term.
-    QTest::newRow("leading semicolon with a tab") << QByteArray(";term\ttranslation\n") << Entries{{";term", "translation"}};
+    // The separator is found before the line is trimmed, so a trailing TAB still separates.
+    QTest::newRow("trailing tab") << QByteArray("lonely\t\n") << Entries{{"lonely", ""}};
+    QTest::newRow("trailing tab and blanks") << QByteArray("lonely \t  \r\nnext\t\n")
+                                             << Entries{{"lonely", ""}, {"next", ""}};
+    QTest::newRow("trailing tab at the end of the file") << QByteArray("last\t") << Entries{{"last", ""}};
+    // A line that starts with a semicolon is a comment, whatever separators follow.
+    QTest::newRow("leading semicolon with a tab") << QByteArray(";term\ttranslation\nok\tgut\n")
+                                                  << Entries{{"ok", "gut"}};
+    QTest::newRow("indented comment") << QByteArray("  ; note\tNotiz\n") << Entries{};
+    QTest::newRow("leading tab gives no term") << QByteArray("\tonly translation\n") << Entries{};
     QTest::newRow("blanks around the parts") << QByteArray("  big house \t  großes Haus  \n")
                                              << Entries{{"big house", "großes Haus"}};
     QTest::newRow("utf-8 with bom and crlf") << QByteArray("\xEF\xBB\xBFStra\xC3\x9F" "e;street\r\nnext;n\r\n")

@@ -149,6 +149,7 @@ void TestInfoUpdateChecker::refusedManifestAddress_data()
     QTest::newRow("empty") << QUrl();
     QTest::newRow("http") << QUrl(QStringLiteral("http://127.0.0.1:1/update.json"));
     QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://127.0.0.1/update.json"));
+    QTest::newRow("no host") << QUrl(QStringLiteral("https:///downloads/marlovex/update.json"));
 }
 
 void TestInfoUpdateChecker::refusedManifestAddress()
@@ -196,6 +197,7 @@ void TestInfoUpdateChecker::manifestResults_data()
     QTest::newRow("http setup") << manifest("1.0", "http://127.0.0.1/setup.exe", sha) << failed << kBadSetupUrl;
     QTest::newRow("msi setup") << manifest("1.0", "setup.msi", sha) << failed << kBadSetupUrl;
     QTest::newRow("no setup") << manifest("1.0", "", sha) << failed << kBadSetupUrl;
+    QTest::newRow("setup without host") << manifest("1.0", "https:///x.exe", sha) << failed << kBadSetupUrl;
     QTest::newRow("short checksum") << manifest("1.0", "setup.exe", sha.left(63)) << failed << kBadChecksum;
     QTest::newRow("checksum not hex") << manifest("1.0", "setup.exe", sha.left(63) + "g") << failed << kBadChecksum;
 }

@@ -1,0 +1,137 @@
+#include "GlobalTmBrowserDialog.h"
+#include "HistoryDialog.h"
+#include "Project.h"
+#include "RowChecks.h"
+#include "SegmentHistoryDialog.h"
+#include "TestSupport.h"
+#include "TranslationMemory.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kAccented = QStringLiteral("Ölstand");
+const QString kPlain = QStringLiteral("Olstand");
+
+// A project whose document has two versions, imported from "Olstand.txt" and "Ölstand.txt" (the
+// second changes "Olstand" into "Ölstand"), and the translations "Ölstand" and "Olstand" into de.
+std::unique_ptr<Marlovex::Project> historyProject(qint64* documentId)
+{
+    const QString path = TestSupport::tempProjectPath(QStringLiteral("rows"));
+    QString error;
+    auto project = Marlovex::Project::create(path, QStringLiteral("rows"), QStringLiteral("en"), &error);
+    if (!project)
+        return nullptr;
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString first = folder + "/" + kPlain + ".txt";
+    const QString second = folder + "/" + kAccented + ".txt";
+    TestSupport::writeFile(first, "Olstand\nKeep\n");
+    if (project->addDocument(first, &error) < 0)
+        return nullptr;
+    *documentId = project->documents().first().id;
+    project->addTarget(*documentId, QStringLiteral("de"));
+    TestSupport::writeFile(second, "Ölstand\nKeep\n");
+    if (project->addVersion(*documentId, second, QStringLiteral("accents"), &error) < 0)
+        return nullptr;
+    const QList<Marlovex::SegmentRow> rows = project->segments(*documentId, QStringLiteral("de"));
+    project->setTranslation(rows.at(0).id, QStringLiteral("de"), kAccented, Marlovex::Draft, QStringLiteral("manual"));
+    project->setTranslation(rows.at(1).id, QStringLiteral("de"), kPlain, Marlovex::Draft, QStringLiteral("manual"));
+    return project;
+}
+
+// The cell that shows `text` in the table, or an invalid index.
+QModelIndex cellWith(QTableWidget* table, const QString& text)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (table->item(row, column) && table->item(row, column)->text() == text)
+                return table->model()->index(row, column);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// Rows of the dialogs' tables are high enough for capitals with diacritics.
+class TestTableRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsHoldAccentedCapitals_data();
+    void rowsHoldAccentedCapitals();
+};
+
+void TestTableRows::rowsHoldAccentedCapitals_data()
+{
+    QTest::addColumn<QString>("dialogKind");
+    QTest::addColumn<QString>("tableName");
+    QTest::newRow("history: versions") << "history" << "versionTable";
+    QTest::newRow("history: differences") << "history" << "diffTable";
+    QTest::newRow("history: change log") << "history" << "logTable";
+    QTest::newRow("segment history") << "segmentHistory" << "historyTable";
+    QTest::newRow("memory browser") << "memory" << "tmTable";
+}
+
+void TestTableRows::rowsHoldAccentedCapitals()
+{
+    QFETCH(QString, dialogKind);
+    QFETCH(QString, tableName);
+
+    std::unique_ptr<Marlovex::Project> project;
+    std::shared_ptr<Marlovex::TranslationMemory> memory;
+    std::unique_ptr<QDialog> dialog;
+    if (dialogKind == QLatin1String("history")) {
+        qint64 documentId = -1;
+        project = historyProject(&documentId);
+        QVERIFY(project);
+        auto* history = new HistoryDialog(project.get(), documentId, QStringLiteral("doc.txt"), QStringLiteral("de"));
+        dialog.reset(history);
+        if (tableName == QLatin1String("logTable"))
+            history->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
+    } else if (dialogKind == QLatin1String("segmentHistory")) {
+        Marlovex::HistoryEntry accented;
+        accented.text = kAccented;
+        accented.status = Marlovex::Draft;
+        Marlovex::HistoryEntry plain = accented;
+        plain.text = kPlain;
+        dialog = std::make_unique<SegmentHistoryDialog>(QList<Marlovex::HistoryEntry>{accented, plain});
+    } else {
+        memory = Marlovex::TranslationMemory::open(TestSupport::tempFolder() + "/global_tm.sqlite");
+        QVERIFY(memory);
+        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("oil level"), kAccented));
+        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("oil"), kPlain));
+        dialog = std::make_unique<GlobalTmBrowserDialog>(memory);
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* table = dialog->findChild<QTableWidget*>(tableName);
+    QVERIFY(table);
+    QVERIFY(table->rowCount() > 0);
+
+    const QString suffix = tableName == QLatin1String("versionTable") ? QStringLiteral(".txt") : QString();
+    const QModelIndex accented = cellWith(table, kAccented + suffix);
+    const QModelIndex plain = cellWith(table, kPlain + suffix);
+    QVERIFY(accented.isValid());
+    QVERIFY(plain.isValid());
+    // Selection colours would change the ink; the rows' text is what is looked at.
+    table->clearSelection();
+    table->setCurrentIndex(QModelIndex());
+    QApplication::processEvents();
+
+    const int accentTop = TestSupport::firstInkRow(table, accented);
+    const int plainTop = TestSupport::firstInkRow(table, plain);
+    QVERIFY2(accentTop > 0 && accentTop < plainTop, qPrintable(QStringLiteral("%1 vs %2").arg(accentTop).arg(plainTop)));
+    QVERIFY2(TestSupport::lowRows(table).isEmpty(), qPrintable(TestSupport::lowRows(table)));
+}
+
+MARLOVEX_TEST_MAIN(TestTableRows)
+#include "tst_tablerows.moc"

@@ -1,0 +1,104 @@
+#include "TestHttpsServer.h"
+#include "TestSupport.h"
+#include "infodialog.h"
+#include "infoupdatechecker.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+using TestSupport::DialogDriver;
+using TestSupport::TestHttpsServer;
+
+namespace {
+
+// True when the label shows its text as typed, markup included.
+bool literal(const QLabel* label)
+{
+    if (!label)
+        return false;
+    if (label->textFormat() == Qt::PlainText)
+        return true;
+    return label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text());
+}
+
+} // namespace
+
+// Texts that come from the update server are shown as they are, never read as markup.
+class TestUpdateTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(TestSupport::trustTestCa(), qPrintable(TestSupport::testTlsFiles().error)); }
+    void versionWithMarkupIsShownLiterally();
+};
+
+void TestUpdateTexts::versionWithMarkupIsShownLiterally()
+{
+    TestHttpsServer server;
+    QVERIFY(server.start());
+    const QString version = QStringLiteral("9.1<br><font size=7 color=red>beta</font>");
+    const QJsonObject manifest{
+        {"version", version},
+        {"url", "setup.exe"},
+        {"sha256", QString::fromLatin1(QCryptographicHash::hash("announced", QCryptographicHash::Sha256).toHex())}};
+    server.setBody(QStringLiteral("/update.json"), QJsonDocument(manifest).toJson());
+    TestHttpsServer::Response setup;
+    setup.body = "served";
+    setup.delayMs = 300;
+    server.setResponse(QStringLiteral("/setup.exe"), setup);
+
+    InfoDialog dialog;
+    dialog.setUpdateUrl(server.url(QStringLiteral("/update.json")));
+    QSignalSpy checked(&dialog, &InfoDialog::updateCheckFinished);
+    dialog.show();
+    QVERIFY(checked.wait(15000));
+    QVERIFY(dialog.isUpdateAvailable());
+
+    QStringList texts;
+    QList<bool> shownAsTyped;
+    auto record = [&](QWidget* w, QMessageBox::StandardButton button) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        texts << box->text();
+        shownAsTyped << literal(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+        TestSupport::pressButton(box, button);
+    };
+    QString progressText;
+    bool progressLiteral = false;
+    DialogDriver driver;
+    driver.push([&](QWidget* w) { record(w, QMessageBox::Yes); });
+    driver.push([&](QWidget* w) {
+        auto* progress = qobject_cast<QProgressDialog*>(w);
+        QVERIFY(progress);
+        progressText = progress->labelText();
+        const QList<QLabel*> labels = progress->findChildren<QLabel*>();
+        progressLiteral = labels.size() == 1 && literal(labels.first());
+    });
+    driver.push([&](QWidget* w) { record(w, QMessageBox::Ok); });
+    dialog.findChild<QPushButton*>(QStringLiteral("btUpdate"))->click();
+    QVERIFY(driver.waitDone(15000));
+
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("Version %1 ist verfügbar").arg(version)), qPrintable(texts.at(0)));
+    QCOMPARE(progressText, QStringLiteral("Lade Update %1 …").arg(version));
+    QVERIFY(shownAsTyped.at(0));
+    QVERIFY(progressLiteral);
+    // The failure box carries the checker's error text, which may come from the network layer.
+    QVERIFY(texts.at(1).startsWith(QStringLiteral("Das Update konnte nicht geladen werden:\n")));
+    QVERIFY(shownAsTyped.at(1));
+}
+
+MARLOVEX_TEST_MAIN(TestUpdateTexts)
+#include "tst_updatetexts.moc"
