@@ -1,8 +1,12 @@
+#include "LockHolder.h"
 #include "Project.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 
 #include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Marlovex;
@@ -71,6 +75,13 @@ private slots:
     void preTranslationWithoutCandidates();
     void addToGlobal();
     void contributeToGlobal();
+    void fullDiskStopsPreTranslation_data();
+    void fullDiskStopsPreTranslation();
+    void fullDiskStopsGlobalBatch_data();
+    void fullDiskStopsGlobalBatch();
+    void failedGlobalBatchIsReported_data();
+    void failedGlobalBatchIsReported();
+    void globalBatchWaitsForAnotherWriter();
 };
 
 void TestProjectMemory::identicalFirstWhateverThreshold()
@@ -237,6 +248,117 @@ void TestProjectMemory::contributeToGlobal()
     QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 1);
     QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("fr")), 1);
     QCOMPARE(project->tmSize(QStringLiteral("de")), 1);
+}
+
+void TestProjectMemory::fullDiskStopsPreTranslation_data()
+{
+    QTest::addColumn<double>("threshold");
+    QTest::newRow("usual threshold") << 0.75;
+    QTest::newRow("every candidate scored") << 0.0;
+}
+
+// The second draft fills the disk; the first must not stay and the third must not be stored
+// after SQLite has dropped the transaction.
+void TestProjectMemory::fullDiskStopsPreTranslation()
+{
+    QFETCH(double, threshold);
+    const qint64 doc = importText("alpha one\nbeta two\ngamma three\n");
+    project->addTarget(doc, QStringLiteral("de"));
+    QVERIFY(project->upsertTm(QStringLiteral("alpha one"), QStringLiteral("de"), QStringLiteral("Alpha eins")));
+    QVERIFY(project->upsertTm(QStringLiteral("beta two"), QStringLiteral("de"), QString(300000, QLatin1Char('b'))));
+    QVERIFY(project->upsertTm(QStringLiteral("gamma three"), QStringLiteral("de"), QStringLiteral("Gamma drei")));
+    QVERIFY(TestSupport::capDatabaseSize(project->db(), 10));
+
+    QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), threshold), -1);
+    QVERIFY2(project->lastError.contains(QStringLiteral("full")), qPrintable(project->lastError));
+    QVERIFY(TestSupport::capDatabaseSize(project->db(), -1));
+    for (const SegmentRow& row : project->segments(doc, QStringLiteral("de")))
+        QCOMPARE(row.status, Untranslated);
+    QCOMPARE(project->scalar(QStringLiteral("SELECT COUNT(*) FROM translation_history")).toInt(), 0);
+    QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), threshold), 3);
+}
+
+void TestProjectMemory::fullDiskStopsGlobalBatch_data()
+{
+    QTest::addColumn<bool>("contribute");
+    QTest::newRow("selected pairs") << false;
+    QTest::newRow("whole project memory") << true;
+}
+
+void TestProjectMemory::fullDiskStopsGlobalBatch()
+{
+    QFETCH(bool, contribute);
+    attachGlobal();
+    const QList<TmEntry> pairs{{QStringLiteral("a"), QStringLiteral("x"), false},
+                               {QStringLiteral("b"), QString(300000, QLatin1Char('b')), false},
+                               {QStringLiteral("c"), QStringLiteral("y"), false}};
+    for (const TmEntry& pair : pairs)
+        QVERIFY(project->upsertTm(pair.source, QStringLiteral("de"), pair.target));
+    const QSqlDatabase globalDb = QSqlDatabase::database(global->connectionName);
+    QVERIFY(TestSupport::capDatabaseSize(globalDb, 10));
+
+    const int written = contribute ? project->contributeTmToGlobal() : project->addToGlobalTm("de", pairs);
+    QCOMPARE(written, -1);
+    QVERIFY(TestSupport::capDatabaseSize(globalDb, -1));
+    TestSupport::SideConnection side(global->path);
+    QCOMPARE(side.column(QStringLiteral("SELECT COUNT(*) FROM tm")), QStringList({"0"}));
+    QCOMPARE(contribute ? project->contributeTmToGlobal() : project->addToGlobalTm("de", pairs), 3);
+}
+
+void TestProjectMemory::failedGlobalBatchIsReported_data()
+{
+    QTest::addColumn<bool>("contribute");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("selected pairs, begin") << false << "begin";
+    QTest::newRow("selected pairs, commit") << false << "commit";
+    QTest::newRow("whole project memory, begin") << true << "begin";
+    QTest::newRow("whole project memory, commit") << true << "commit";
+}
+
+// The window says "Could not write to the global memory." only for a negative result.
+void TestProjectMemory::failedGlobalBatchIsReported()
+{
+    QFETCH(bool, contribute);
+    QFETCH(QString, failing);
+    attachGlobal();
+    QVERIFY(project->upsertTm(QStringLiteral("one"), QStringLiteral("de"), QStringLiteral("eins")));
+    QSqlQuery(QSqlDatabase::database(global->connectionName)).exec(QStringLiteral("PRAGMA busy_timeout=50"));
+    int written = 0;
+    {
+        // Another program writing keeps the batch from beginning; one reading keeps it from committing.
+        TestSupport::SideConnection other(global->path);
+        if (failing == QLatin1String("begin")) {
+            QVERIFY(other.run(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(other.run(QStringLiteral("DELETE FROM tm")));
+        } else {
+            QVERIFY(other.run(QStringLiteral("BEGIN")));
+            QCOMPARE(other.column(QStringLiteral("SELECT COUNT(*) FROM tm")), QStringList({"0"}));
+        }
+        written = contribute ? project->contributeTmToGlobal()
+                             : project->addToGlobalTm("de", {{QStringLiteral("one"), QStringLiteral("eins"), false}});
+        QVERIFY(other.run(QStringLiteral("ROLLBACK")));
+    }
+    QCOMPARE(written, -1);
+    QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 0);
+}
+
+void TestProjectMemory::globalBatchWaitsForAnotherWriter()
+{
+    attachGlobal();
+    QVERIFY(project->upsertTm(QStringLiteral("one"), QStringLiteral("de"), QStringLiteral("eins")));
+    {
+        TestSupport::LockHolder other(global->path, QStringLiteral("write"), 0.5);
+        QVERIFY(other.locked());
+        QCOMPARE(project->addToGlobalTm("de", {{QStringLiteral("two"), QStringLiteral("zwei"), false}}), 1);
+        QVERIFY(other.waitReleased());
+    }
+    {
+        TestSupport::LockHolder other(global->path, QStringLiteral("write"), 0.5);
+        QVERIFY(other.locked());
+        QCOMPARE(project->contributeTmToGlobal(), 1);
+        QVERIFY(other.waitReleased());
+    }
+    QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 2);
 }
 
 MARLOVEX_TEST_MAIN(TestProjectMemory)
