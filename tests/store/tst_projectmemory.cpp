@@ -75,10 +75,10 @@ private slots:
     void preTranslationWithoutCandidates();
     void addToGlobal();
     void contributeToGlobal();
-    void fullDiskStopsPreTranslation_data();
-    void fullDiskStopsPreTranslation();
-    void fullDiskStopsGlobalBatch_data();
-    void fullDiskStopsGlobalBatch();
+    void failedDraftInPreTranslation_data();
+    void failedDraftInPreTranslation();
+    void failedWriteInGlobalBatch_data();
+    void failedWriteInGlobalBatch();
     void failedGlobalBatchIsReported_data();
     void failedGlobalBatchIsReported();
     void globalBatchWaitsForAnotherWriter();
@@ -250,44 +250,66 @@ void TestProjectMemory::contributeToGlobal()
     QCOMPARE(project->tmSize(QStringLiteral("de")), 1);
 }
 
-void TestProjectMemory::fullDiskStopsPreTranslation_data()
+void TestProjectMemory::failedDraftInPreTranslation_data()
 {
     QTest::addColumn<double>("threshold");
-    QTest::newRow("usual threshold") << 0.75;
-    QTest::newRow("every candidate scored") << 0.0;
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("usual threshold, disk full") << 0.75 << true;
+    QTest::newRow("every candidate scored, disk full") << 0.0 << true;
+    QTest::newRow("usual threshold, one draft refused") << 0.75 << false;
+    QTest::newRow("every candidate scored, one draft refused") << 0.0 << false;
 }
 
-// The second draft fills the disk; the first must not stay and the third must not be stored
-// after SQLite has dropped the transaction.
-void TestProjectMemory::fullDiskStopsPreTranslation()
+// The second draft fails. A full disk spoils the whole run: the first draft must not stay and the
+// third must not be stored after SQLite has dropped the transaction. A refused draft is only left out.
+void TestProjectMemory::failedDraftInPreTranslation()
 {
     QFETCH(double, threshold);
+    QFETCH(bool, diskFull);
     const qint64 doc = importText("alpha one\nbeta two\ngamma three\n");
     project->addTarget(doc, QStringLiteral("de"));
     QVERIFY(project->upsertTm(QStringLiteral("alpha one"), QStringLiteral("de"), QStringLiteral("Alpha eins")));
     QVERIFY(project->upsertTm(QStringLiteral("beta two"), QStringLiteral("de"), QString(300000, QLatin1Char('b'))));
     QVERIFY(project->upsertTm(QStringLiteral("gamma three"), QStringLiteral("de"), QStringLiteral("Gamma drei")));
-    QVERIFY(TestSupport::capDatabaseSize(project->db(), 10));
+    TestSupport::SideConnection side(project->path);
+    if (diskFull)
+        QVERIFY(TestSupport::capDatabaseSize(project->db(), 10));
+    else
+        QVERIFY(side.refuse(QStringLiteral("BEFORE INSERT ON translation_history WHEN length(NEW.text) > 1000")));
 
-    QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), threshold), -1);
-    QVERIFY2(project->lastError.contains(QStringLiteral("full")), qPrintable(project->lastError));
+    const int filled = project->applyTranslationMemory(doc, QStringLiteral("de"), threshold);
     QVERIFY(TestSupport::capDatabaseSize(project->db(), -1));
+    QStringList statuses;
     for (const SegmentRow& row : project->segments(doc, QStringLiteral("de")))
-        QCOMPARE(row.status, Untranslated);
-    QCOMPARE(project->scalar(QStringLiteral("SELECT COUNT(*) FROM translation_history")).toInt(), 0);
-    QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), threshold), 3);
+        statuses << QString::number(int(row.status));
+    const QString history = side.column(QStringLiteral("SELECT COUNT(*) FROM translation_history")).value(0);
+    if (diskFull) {
+        QCOMPARE(filled, -1);
+        QVERIFY2(project->lastError.contains(QStringLiteral("full")), qPrintable(project->lastError));
+        QCOMPARE(statuses, QStringList({"0", "0", "0"}));
+        QCOMPARE(history, QStringLiteral("0"));
+        QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), threshold), 3);
+    } else {
+        QCOMPARE(filled, 2);
+        QCOMPARE(statuses, QStringList({"1", "0", "1"}));
+        QCOMPARE(history, QStringLiteral("2"));
+    }
 }
 
-void TestProjectMemory::fullDiskStopsGlobalBatch_data()
+void TestProjectMemory::failedWriteInGlobalBatch_data()
 {
     QTest::addColumn<bool>("contribute");
-    QTest::newRow("selected pairs") << false;
-    QTest::newRow("whole project memory") << true;
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("selected pairs, disk full") << false << true;
+    QTest::newRow("whole project memory, disk full") << true << true;
+    QTest::newRow("selected pairs, one refused") << false << false;
+    QTest::newRow("whole project memory, one refused") << true << false;
 }
 
-void TestProjectMemory::fullDiskStopsGlobalBatch()
+void TestProjectMemory::failedWriteInGlobalBatch()
 {
     QFETCH(bool, contribute);
+    QFETCH(bool, diskFull);
     attachGlobal();
     const QList<TmEntry> pairs{{QStringLiteral("a"), QStringLiteral("x"), false},
                                {QStringLiteral("b"), QString(300000, QLatin1Char('b')), false},
@@ -295,14 +317,23 @@ void TestProjectMemory::fullDiskStopsGlobalBatch()
     for (const TmEntry& pair : pairs)
         QVERIFY(project->upsertTm(pair.source, QStringLiteral("de"), pair.target));
     const QSqlDatabase globalDb = QSqlDatabase::database(global->connectionName);
-    QVERIFY(TestSupport::capDatabaseSize(globalDb, 10));
+    TestSupport::SideConnection side(global->path);
+    if (diskFull)
+        QVERIFY(TestSupport::capDatabaseSize(globalDb, 10));
+    else
+        QVERIFY(side.refuse(QStringLiteral("BEFORE INSERT ON tm WHEN length(NEW.target) > 1000")));
 
     const int written = contribute ? project->contributeTmToGlobal() : project->addToGlobalTm("de", pairs);
-    QCOMPARE(written, -1);
     QVERIFY(TestSupport::capDatabaseSize(globalDb, -1));
-    TestSupport::SideConnection side(global->path);
-    QCOMPARE(side.column(QStringLiteral("SELECT COUNT(*) FROM tm")), QStringList({"0"}));
-    QCOMPARE(contribute ? project->contributeTmToGlobal() : project->addToGlobalTm("de", pairs), 3);
+    const QStringList stored = side.column(QStringLiteral("SELECT source FROM tm ORDER BY source"));
+    if (diskFull) {
+        QCOMPARE(written, -1);
+        QCOMPARE(stored, QStringList());
+        QCOMPARE(contribute ? project->contributeTmToGlobal() : project->addToGlobalTm("de", pairs), 3);
+    } else {
+        QCOMPARE(written, 2);
+        QCOMPARE(stored, QStringList({"a", "c"}));
+    }
 }
 
 void TestProjectMemory::failedGlobalBatchIsReported_data()
