@@ -345,13 +345,17 @@ void TestProjectDatabase::createCannotOverwrite()
     // Running as root, only something that is no file cannot be removed.
     const QString path = TestSupport::tempFolder() + QStringLiteral("/busy.marlovex");
     QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    // What stands beside it stays too.
+    QVERIFY(TestSupport::writeFile(path + QStringLiteral("-journal"), QByteArray(4096, 'j')));
     const QStringList connections = QSqlDatabase::connectionNames();
 
     QString error;
     QVERIFY(!Project::create(path, QStringLiteral("p"), QStringLiteral("en"), &error));
     QCOMPARE(error, QStringLiteral("Cannot overwrite %1").arg(path));
     QVERIFY(QFileInfo(path).isDir());
-    QCOMPARE(folderEntries(QFileInfo(path).absolutePath()), QStringList({"busy.marlovex"}));
+    QCOMPARE(folderEntries(QFileInfo(path).absolutePath()),
+             QStringList({"busy.marlovex", "busy.marlovex-journal"}));
+    QCOMPARE(TestSupport::readFile(path + QStringLiteral("-journal")), QByteArray(4096, 'j'));
     QCOMPARE(QSqlDatabase::connectionNames(), connections);
 }
 
