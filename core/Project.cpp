@@ -9,11 +9,16 @@
 #include <QSqlResult>
 #include <QUuid>
 
+#include <filesystem>
+#include <system_error>
+
 namespace Marlovex {
 
 namespace {
 
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+const char kTransactionLost[] =
+    "The database ended the transaction after a failed write; none of its changes were stored.";
 
 // Removes the SQLite side files beside a database path; false when one stays.
 bool removeSideFiles(const QString& path)
@@ -23,6 +28,61 @@ bool removeSideFiles(const QString& path)
         if (QFileInfo::exists(side) && !QFile::remove(side))
             return false;
     }
+    return true;
+}
+
+void removeDatabaseFiles(const QString& path)
+{
+    QFile::remove(path);
+    removeSideFiles(path);
+}
+
+// A name beside the path, free for building a new database file.
+QString buildingPath(const QString& path)
+{
+    for (;;) {
+        const QString candidate =
+            path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+// Renames in one step, replacing a file at the new name.
+bool renameOver(const QString& from, const QString& to)
+{
+    std::error_code failure;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            failure);
+    return !failure;
+}
+
+// Puts the finished file at `from` in the place of `to`. The old file's journal files go with it
+// (a hot journal would be played back into the new file); they are moved aside first and put
+// back when the new file cannot take the old one's place, so that a failure changes nothing.
+bool replaceDatabaseFile(const QString& from, const QString& to)
+{
+    QStringList movedAside;
+    const auto restore = [&] {
+        for (const QString& suffix : movedAside)
+            renameOver(from + QStringLiteral(".old") + suffix, to + suffix);
+    };
+    for (const char* suffix : kJournalSuffixes) {
+        const QString side = to + QLatin1String(suffix);
+        if (!QFileInfo(side).exists() && !QFileInfo(side).isSymLink())
+            continue;
+        if (!renameOver(side, from + QStringLiteral(".old") + QLatin1String(suffix))) {
+            restore();
+            return false;
+        }
+        movedAside << QLatin1String(suffix);
+    }
+    if (!renameOver(from, to)) {
+        restore();
+        return false;
+    }
+    for (const QString& suffix : movedAside)
+        QFile::remove(from + QStringLiteral(".old") + suffix);
     return true;
 }
 
@@ -42,43 +102,42 @@ bool isPrepared(const QSqlQuery& query)
 std::unique_ptr<Project> Project::create(const QString& path, const QString& name, const QString& sourceLanguage,
                                          QString* error)
 {
-    // A stale journal beside the new file would be rolled back into it.
-    if ((QFileInfo::exists(path) && !QFile::remove(path)) || !removeSideFiles(path)) {
+    // Built complete under a name of its own beside the target, and only then put in its place:
+    // a create that fails (full disk, read-only folder) leaves an existing file as it was.
+    const QString building = buildingPath(path);
+    bool built = false;
+    {
+        std::unique_ptr<Project> fresh(new Project);
+        const auto fail = [&fresh, error] {
+            if (error)
+                *error = fresh->lastError;
+            fresh->rollbackTransaction();
+            return false;
+        };
+        built = fresh->openDb(building, error)
+            && (fresh->beginTransaction() || fail())
+            && fresh->createSchema(error)
+            && (fresh->run(QStringLiteral(
+                    "INSERT INTO meta(key,value) VALUES('schema','1'),('name',?),('source_lang',?)"),
+                    {name, sourceLanguage}) || fail())
+            && (fresh->commitTransaction() || fail());
+        if (!built)
+            fresh->rollbackTransaction();
+        // The connection closes before the file is moved or removed.
+    }
+    if (!built) {
+        removeDatabaseFiles(building);
+        return {};
+    }
+    if (!replaceDatabaseFile(building, path)) {
+        removeDatabaseFiles(building);
         if (error)
             *error = QStringLiteral("Cannot overwrite %1").arg(path);
         return {};
     }
-
     std::unique_ptr<Project> project(new Project);
-    const auto discard = [&project, &path] {
-        project.reset();
-        QFile::remove(path);
-        removeSideFiles(path);
-        return std::unique_ptr<Project>();
-    };
     if (!project->openDb(path, error))
-        return discard();
-    if (!project->beginTransaction()) {
-        if (error)
-            *error = project->lastError;
-        return discard();
-    }
-    if (!project->createSchema(error)) {
-        project->rollbackTransaction();
-        return discard();
-    }
-    if (!project->run(QStringLiteral("INSERT INTO meta(key,value) VALUES('schema','1'),('name',?),('source_lang',?)"),
-                      {name, sourceLanguage})) {
-        if (error)
-            *error = project->lastError;
-        project->rollbackTransaction();
-        return discard();
-    }
-    if (!project->commitTransaction()) {
-        if (error)
-            *error = project->lastError;
-        return discard();
-    }
+        return {};
     project->loadMeta();
     return project;
 }
@@ -93,11 +152,17 @@ std::unique_ptr<Project> Project::open(const QString& path, QString* error)
     std::unique_ptr<Project> project(new Project);
     if (!project->openDb(path, error))
         return {};
-    if (project->metaValue(QStringLiteral("schema")) != QLatin1String("1")) {
+    QSqlQuery schema = project->prepare(QStringLiteral("SELECT value FROM meta WHERE key=?"));
+    const bool read = project->exec(schema, {QStringLiteral("schema")});
+    if (!read || !schema.next() || schema.value(0).toString() != QLatin1String("1")) {
+        // A file that another program keeps locked beyond the wait may well be a project.
+        const bool lockedOut = !read && ProjectInternal::isLockedOut(schema.lastError());
         if (error)
-            *error = QStringLiteral("Not a Marlovex project file.");
+            *error = lockedOut ? QStringLiteral("File in use by another program: %1").arg(path)
+                               : QStringLiteral("Not a Marlovex project file.");
         return {};
     }
+    schema.finish();
     project->loadMeta();
     return project;
 }
@@ -113,6 +178,8 @@ bool Project::openDb(const QString& path, QString* error)
     connectionName = QStringLiteral("marlovex_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     connection.setDatabaseName(path);
+    // Another program may hold the file for a moment: wait for it rather than fail at once.
+    connection.setConnectOptions(QLatin1String(ProjectInternal::kBusyTimeoutOption));
     if (!connection.open()) {
         if (error)
             *error = connection.lastError().text();
@@ -182,11 +249,19 @@ void Project::noteSqlError(const QString& text, const QString& statement) const
     qWarning().noquote() << "SQL error:" << text << "in" << statement;
 }
 
+void Project::noteStatementError(const QSqlError& error, const QString& statement) const
+{
+    noteSqlError(error.text(), statement);
+    if (transactionOpen && transactionFailure.isEmpty()
+        && (ProjectInternal::spoilsTransaction(error) || !ProjectInternal::inTransaction(db())))
+        transactionFailure = error.text();
+}
+
 QSqlQuery Project::prepare(const QString& statement) const
 {
     QSqlQuery query(db());
     if (!query.prepare(statement))
-        noteSqlError(query.lastError().text(), statement);
+        noteStatementError(query.lastError(), statement);
     return query;
 }
 
@@ -196,7 +271,7 @@ bool Project::exec(QSqlQuery& query) const
         return false; // prepare has already set lastError and logged why
     if (query.exec())
         return true;
-    noteSqlError(query.lastError().text(), query.lastQuery());
+    noteStatementError(query.lastError(), query.lastQuery());
     return false;
 }
 
@@ -243,16 +318,43 @@ bool Project::endBatch()
 
 bool Project::beginTransaction() const
 {
-    QSqlDatabase connection = db();
-    if (connection.transaction())
+    // The write lock is taken at once, waiting for another writer. A transaction that reads first
+    // would be refused at its first write without any wait (SQLite's guard against deadlock).
+    QSqlQuery begin(db());
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        noteSqlError(begin.lastError().text(), QStringLiteral("BEGIN"));
+        return false;
+    }
+    transactionOpen = true;
+    transactionFailure.clear();
+    return true;
+}
+
+bool Project::transactionUsable() const
+{
+    if (!transactionOpen)
         return true;
-    noteSqlError(connection.lastError().text(), QStringLiteral("BEGIN"));
+    if (transactionFailure.isEmpty() && ProjectInternal::inTransaction(db()))
+        return true;
+    if (transactionFailure.isEmpty())
+        transactionFailure = QLatin1String(kTransactionLost);
+    lastError = transactionFailure;
     return false;
 }
 
 bool Project::commitTransaction() const
 {
     QSqlDatabase connection = db();
+    const bool usable = transactionUsable();
+    transactionOpen = false;
+    transactionFailure.clear();
+    if (!usable) {
+        // Whatever SQLite kept of a spoiled transaction must not be committed.
+        noteSqlError(lastError, QStringLiteral("COMMIT"));
+        if (ProjectInternal::inTransaction(connection))
+            connection.rollback();
+        return false;
+    }
     if (connection.commit())
         return true;
     noteSqlError(connection.lastError().text(), QStringLiteral("COMMIT"));
@@ -263,7 +365,11 @@ bool Project::commitTransaction() const
 
 void Project::rollbackTransaction() const
 {
-    db().rollback();
+    transactionOpen = false;
+    transactionFailure.clear();
+    QSqlDatabase connection = db();
+    if (ProjectInternal::inTransaction(connection))
+        connection.rollback();
 }
 
 } // namespace Marlovex

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -229,6 +230,13 @@ private:
     bool commitTransaction() const;
     void rollbackTransaction() const;
     void noteSqlError(const QString& text, const QString& statement) const;
+    void noteStatementError(const QSqlError& error, const QString& statement) const;
+    // Whether the open transaction, if any, may take further writes. A write that failed for a
+    // full disk or the like spoils it (SQLite may even have rolled it back by itself): every
+    // further write is refused with that reason, and the commit rolls back and fails.
+    bool transactionUsable() const;
+    mutable bool transactionOpen = false;
+    mutable QString transactionFailure;
 
     // Prepared memory candidates for quick lookups. The project memory's candidates of a
     // language follow tmCache: a confirmation only notes its source text, and the next request

@@ -317,9 +317,16 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
     if (!handler)
         return fail(QStringLiteral("Unknown document format '%1'.").arg(format));
 
+    QSqlQuery latest = prepare(QStringLiteral(
+        "SELECT id, content FROM versions WHERE doc_id=? ORDER BY number DESC LIMIT 1"));
+    if (!exec(latest, {documentId}))
+        return fail(lastError);
+    if (!latest.next())
+        return fail(QStringLiteral("The document has no stored version."));
+    const QByteArray stored = latest.value(1).toByteArray();
+    latest.finish();
     // Every stored version has a file and at least one segment: nothing read means a failed read,
     // and writing the untranslated source instead would look like a successful export.
-    const QByteArray stored = versionContent(latestVersionId(documentId));
     const QList<SegmentRow> rows = segments(documentId, language);
     if (stored.isEmpty() || rows.isEmpty())
         return fail(lastError);

@@ -1,8 +1,24 @@
 #include "ProjectInternal.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
 
 namespace Marlovex::ProjectInternal {
+
+namespace {
+
+// SQLite's primary result code of a failure; 0 when the driver gave none.
+int primaryCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : 0;
+}
+
+} // namespace
 
 QString currentUser()
 {
@@ -40,6 +56,44 @@ void removeConnection(const QString& connectionName)
             connection.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+} // namespace Marlovex::ProjectInternal
+
+namespace Marlovex::ProjectInternal {
+
+bool inTransaction(const QSqlDatabase& connection)
+{
+    const QSqlDriver* driver = connection.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return true;
+    sqlite3* database = *static_cast<sqlite3* const*>(handle.constData());
+    return database && sqlite3_get_autocommit(database) == 0;
+}
+
+bool spoilsTransaction(const QSqlError& error)
+{
+    switch (primaryCode(error)) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLockedOut(const QSqlError& error)
+{
+    const int code = primaryCode(error);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 } // namespace Marlovex::ProjectInternal

@@ -316,7 +316,7 @@ int Project::applyTranslationMemory(qint64 documentId, const QString& targetLang
     };
 
     if (!beginTransaction())
-        return 0;
+        return -1;
     int filled = 0;
     QHash<QString, TmHit> chosen;
     const QList<SegmentRow> rows = segments(documentId, targetLanguage);
@@ -333,10 +333,15 @@ int Project::applyTranslationMemory(qint64 documentId, const QString& targetLang
         const QString origin = QStringLiteral("tm:%1%").arg(int(best.score * 100));
         if (setTranslation(row.id, targetLanguage, target, Draft, origin))
             ++filled;
+        else if (!transactionUsable()) {
+            // Stopped at the first write that spoiled the transaction; lastError says why.
+            rollbackTransaction();
+            return -1;
+        }
     }
     // A commit that fails has rolled everything back: nothing was filled.
     if (!commitTransaction())
-        return 0;
+        return -1;
     return filled;
 }
 
@@ -370,7 +375,7 @@ int Project::scanTranslationMemory(qint64 documentId, const QString& targetLangu
     if (candidates.isEmpty())
         return 0;
     if (!beginTransaction())
-        return 0;
+        return -1;
     int filled = 0;
     const QList<SegmentRow> rows = segments(documentId, targetLanguage);
     for (const SegmentRow& row : rows) {
@@ -400,9 +405,14 @@ int Project::scanTranslationMemory(qint64 documentId, const QString& targetLangu
         const QString origin = QStringLiteral("tm:%1%").arg(int(bestScore * 100));
         if (setTranslation(row.id, targetLanguage, best->target, Draft, origin))
             ++filled;
+        else if (!transactionUsable()) {
+            // Stopped at the first write that spoiled the transaction; lastError says why.
+            rollbackTransaction();
+            return -1;
+        }
     }
     if (!commitTransaction())
-        return 0;
+        return -1;
     return filled;
 }
 
@@ -410,8 +420,9 @@ int Project::addToGlobalTm(const QString& targetLanguage, const QList<TmEntry>& 
 {
     if (!globalTm)
         return -1;
+    // A batch that cannot begin or commit wrote nothing: the caller reports that, not "0 added".
     if (!globalTm->beginBatch())
-        return 0;
+        return -1;
     int written = 0;
     for (const TmEntry& entry : pairs) {
         if (entry.source.isEmpty() || entry.target.isEmpty())
@@ -419,7 +430,7 @@ int Project::addToGlobalTm(const QString& targetLanguage, const QList<TmEntry>& 
         if (globalTm->upsert(sourceLanguage, targetLanguage, entry.source, entry.target))
             ++written;
     }
-    return globalTm->endBatch() ? written : 0;
+    return globalTm->endBatch() ? written : -1;
 }
 
 int Project::contributeTmToGlobal()
@@ -430,14 +441,14 @@ int Project::contributeTmToGlobal()
     if (!exec(query, {sourceLanguage}))
         return -1;
     if (!globalTm->beginBatch())
-        return 0;
+        return -1;
     int written = 0;
     while (query.next()) {
         if (globalTm->upsert(sourceLanguage, query.value(0).toString(), query.value(1).toString(),
                              query.value(2).toString()))
             ++written;
     }
-    return globalTm->endBatch() ? written : 0;
+    return globalTm->endBatch() ? written : -1;
 }
 
 int Project::tmSize(const QString& targetLanguage) const

@@ -74,6 +74,9 @@ qint64 Project::latestVersionId(qint64 documentId) const
 bool Project::setTranslation(qint64 segmentId, const QString& language, const QString& text, Status status,
                              const QString& origin)
 {
+    // Inside a batch that a full disk or the like has spoiled, nothing more is written.
+    if (!transactionUsable())
+        return false;
     const Status effective = text.isEmpty() ? Untranslated : status;
     QSqlQuery current = prepare(QStringLiteral(
         "SELECT t.text, t.status, s.source FROM segments s LEFT JOIN translations t ON t.segment_id=s.id AND "
@@ -99,8 +102,13 @@ bool Project::setTranslation(qint64 segmentId, const QString& language, const QS
         return false;
     const auto undo = [this] {
         const QString reason = lastError;
-        if (!run(QStringLiteral("ROLLBACK TO set_translation")) || !run(QStringLiteral("RELEASE set_translation")))
+        // After a full disk SQLite may have rolled everything back itself: nothing is left to undo.
+        if (ProjectInternal::inTransaction(db())
+            && (!run(QStringLiteral("ROLLBACK TO set_translation")) || !run(QStringLiteral("RELEASE set_translation")))) {
             run(QStringLiteral("ROLLBACK"));
+            if (transactionOpen && transactionFailure.isEmpty())
+                transactionFailure = reason;
+        }
         lastError = reason;
         return false;
     };

@@ -15,7 +15,6 @@ namespace Marlovex {
 
 namespace {
 
-const char kBusyTimeoutOption[] = "QSQLITE_BUSY_TIMEOUT=5000";
 constexpr qint64 kReadMapSize = qint64(1) << 31;
 
 QString nowText()
@@ -52,7 +51,7 @@ std::shared_ptr<TranslationMemory> TranslationMemory::open(const QString& path, 
 
     QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), memory->connectionName);
     connection.setDatabaseName(path);
-    connection.setConnectOptions(QLatin1String(kBusyTimeoutOption));
+    connection.setConnectOptions(QLatin1String(ProjectInternal::kBusyTimeoutOption));
     if (!connection.open()) {
         if (error)
             *error = connection.lastError().text();
@@ -88,6 +87,9 @@ bool TranslationMemory::upsert(const QString& sourceLanguage, const QString& tar
                                const QString& target)
 {
     ++writes;
+    // Inside a spoiled batch nothing more is written; its first failure has been logged.
+    if (!batchUsable())
+        return false;
     QSqlQuery query(db());
     // A failed prepare reports its own reason; executing it anyway would only say "Parameter count mismatch".
     bool ok = query.prepare(QStringLiteral(
@@ -104,7 +106,19 @@ bool TranslationMemory::upsert(const QString& sourceLanguage, const QString& tar
     if (ok)
         return true;
     qWarning().noquote() << "Global TM write failed:" << query.lastError().text();
+    noteFailedWrite(query.lastError());
     return false;
+}
+
+void TranslationMemory::noteFailedWrite(const QSqlError& error)
+{
+    if (batchOpen && (ProjectInternal::spoilsTransaction(error) || !ProjectInternal::inTransaction(db())))
+        batchSpoiled = true;
+}
+
+bool TranslationMemory::batchUsable() const
+{
+    return !batchOpen || (!batchSpoiled && ProjectInternal::inTransaction(db()));
 }
 
 int TranslationMemory::count(const QString& sourceLanguage, const QString& targetLanguage) const
@@ -136,9 +150,13 @@ int TranslationMemory::remove(const QList<qint64>& ids)
         QSqlQuery query(db());
         query.prepare(QStringLiteral("DELETE FROM tm WHERE id=?"));
         for (qint64 id : ids) {
+            if (!batchUsable())
+                break;
             query.bindValue(0, id);
             if (query.exec())
                 removed += query.numRowsAffected();
+            else
+                noteFailedWrite(query.lastError());
         }
     }
     // Nothing of an uncommitted deletion stays, so nothing counts as deleted.
@@ -245,10 +263,14 @@ qint64 TranslationMemory::dataVersion() const
 
 bool TranslationMemory::beginBatch()
 {
-    QSqlDatabase connection = db();
-    if (connection.transaction())
+    // The write lock is taken at once, waiting for another writer (see Project::beginTransaction).
+    QSqlQuery begin(db());
+    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        batchOpen = true;
+        batchSpoiled = false;
         return true;
-    qWarning().noquote() << "Global TM write failed:" << connection.lastError().text();
+    }
+    qWarning().noquote() << "Global TM write failed:" << begin.lastError().text();
     return false;
 }
 
@@ -256,6 +278,15 @@ bool TranslationMemory::endBatch()
 {
     ++writes;
     QSqlDatabase connection = db();
+    const bool usable = batchUsable();
+    batchOpen = false;
+    batchSpoiled = false;
+    if (!usable) {
+        // Whatever SQLite kept of a spoiled batch must not be committed.
+        if (ProjectInternal::inTransaction(connection))
+            connection.rollback();
+        return false;
+    }
     if (connection.commit())
         return true;
     qWarning().noquote() << "Global TM write failed:" << connection.lastError().text();

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <functional>
@@ -73,8 +74,14 @@ private:
     TranslationMemory() = default;
 
     QSqlDatabase db() const;
+    // Whether the open batch, if any, may take further writes: a write that failed for a full
+    // disk or the like spoils it, and SQLite may even have rolled it back by itself.
+    bool batchUsable() const;
+    void noteFailedWrite(const QSqlError& error);
 
     quint64 writes = 0;
+    bool batchOpen = false;
+    bool batchSpoiled = false;
 };
 
 } // namespace Marlovex

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config python3
     qt6-base-dev libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
-    libgl-dev libzip-dev
+    libgl-dev libzip-dev libsqlite3-dev
     xvfb xauth
     libreoffice-writer-nogui
 )

@@ -21,6 +21,11 @@ void MainWindow::preTranslate()
     flushEditor();
     const int filled = project->applyTranslationMemory(currentDocumentId, currentTarget, 0.75);
     reloadSegments();
+    if (filled < 0) {
+        // Nothing of the memory's drafts was stored (a full disk, say); the engine waits for that.
+        showError(tr("Pre-translate"), project->lastError);
+        return;
+    }
 
     QList<int> rows;
     for (int i = 0; i < model->rows.size(); ++i) {
@@ -88,7 +93,10 @@ void MainWindow::runEngine(const QList<int>& rows)
                 if (!project)
                     return;
                 int stored = 0;
-                if (project->beginBatch()) {
+                // A refused draft is left out; a failure that spoils the batch (a full disk) makes
+                // the store refuse the rest, and the commit then fails: nothing was stored.
+                bool committed = project->beginBatch();
+                if (committed) {
                     for (int i = 0; i < ids.size() && i < results.size(); ++i) {
                         // An empty answer is no draft: nothing to store and nothing to count.
                         if (results.at(i).isEmpty())
@@ -97,12 +105,14 @@ void MainWindow::runEngine(const QList<int>& rows)
                                                     QStringLiteral("engine")))
                             ++stored;
                     }
-                    // A commit that fails has rolled the batch back: nothing was stored.
-                    if (!project->endBatch())
-                        stored = 0;
+                    committed = project->endBatch();
                 }
                 if (documentId == currentDocumentId && target == currentTarget)
                     reloadSegments();
+                if (!committed) {
+                    showError(tr("Offline engine"), project->lastError);
+                    return;
+                }
                 statusBar()->showMessage(tr("%1 machine-translated drafts added.").arg(stored), 8000);
             });
     progress->show();

@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "LockHolder.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
 #include "WarningLog.h"
@@ -11,8 +12,14 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using Marlovex::Project;
 using TestSupport::WarningLog;
+using TestSupport::LockHolder;
 using TestSupport::SideConnection;
 
 namespace {
@@ -21,6 +28,41 @@ int count(const Project& project, const QString& table)
 {
     return project.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+#ifdef Q_OS_UNIX
+// Files of this process cannot grow beyond the given size while the object lives, as on a full
+// disk: a write past it fails instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool active = false;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+#endif
 
 } // namespace
 
@@ -40,6 +82,10 @@ private slots:
     void createReplacesExistingProject();
     void createCannotOverwrite();
     void createFailureLeavesNoFile();
+    void failedCreateKeepsExistingFile_data();
+    void failedCreateKeepsExistingFile();
+    void openWaitsForAnotherProgram();
+    void openOfFileInUse();
     void deletingDocumentCascades();
 };
 
@@ -299,12 +345,17 @@ void TestProjectDatabase::createCannotOverwrite()
     // Running as root, only something that is no file cannot be removed.
     const QString path = TestSupport::tempFolder() + QStringLiteral("/busy.marlovex");
     QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    // What stands beside it stays too.
+    QVERIFY(TestSupport::writeFile(path + QStringLiteral("-journal"), QByteArray(4096, 'j')));
     const QStringList connections = QSqlDatabase::connectionNames();
 
     QString error;
     QVERIFY(!Project::create(path, QStringLiteral("p"), QStringLiteral("en"), &error));
     QCOMPARE(error, QStringLiteral("Cannot overwrite %1").arg(path));
     QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(folderEntries(QFileInfo(path).absolutePath()),
+             QStringList({"busy.marlovex", "busy.marlovex-journal"}));
+    QCOMPARE(TestSupport::readFile(path + QStringLiteral("-journal")), QByteArray(4096, 'j'));
     QCOMPARE(QSqlDatabase::connectionNames(), connections);
 }
 
@@ -318,6 +369,92 @@ void TestProjectDatabase::createFailureLeavesNoFile()
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QSqlDatabase::connectionNames(), connections);
+}
+
+void TestProjectDatabase::failedCreateKeepsExistingFile_data()
+{
+    QTest::addColumn<bool>("sideFiles");
+    QTest::newRow("project file") << false;
+    QTest::newRow("project file with journal files") << true;
+}
+
+// A new project that cannot be built (here: the disk fills while the file is written) must not
+// cost the project that was there.
+void TestProjectDatabase::failedCreateKeepsExistingFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, sideFiles);
+    const QString folder = TestSupport::tempFolder();
+    const QString path = folder + QStringLiteral("/work.marlovex");
+    {
+        auto old = Project::create(path, QStringLiteral("old"), QStringLiteral("en"));
+        QVERIFY(old);
+        QVERIFY(old->run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
+    }
+    if (sideFiles) {
+        QVERIFY(TestSupport::writeFile(path + QStringLiteral("-journal"), QByteArray(4096, 'j')));
+        QVERIFY(TestSupport::writeFile(path + QStringLiteral("-wal"), QByteArray(4096, 'w')));
+    }
+    const QStringList entries = folderEntries(folder);
+    QHash<QString, QByteArray> before;
+    for (const QString& entry : entries)
+        before.insert(entry, TestSupport::readFile(folder + QLatin1Char('/') + entry));
+    const QStringList connections = QSqlDatabase::connectionNames();
+
+    QString error;
+    {
+        FileSizeLimit limit(8192);
+        QVERIFY(limit.active);
+        WarningLog log;
+        QVERIFY(!Project::create(path, QStringLiteral("new"), QStringLiteral("de"), &error));
+    }
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(folderEntries(folder), entries);
+    for (const QString& entry : entries)
+        QVERIFY2(TestSupport::readFile(folder + QLatin1Char('/') + entry) == before.value(entry), qPrintable(entry));
+    QCOMPARE(QSqlDatabase::connectionNames(), connections);
+
+    if (sideFiles) {
+        QVERIFY(QFile::remove(path + QStringLiteral("-journal")));
+        QVERIFY(QFile::remove(path + QStringLiteral("-wal")));
+    }
+    auto kept = Project::open(path, &error);
+    QVERIFY2(kept, qPrintable(error));
+    QCOMPARE(kept->name, QStringLiteral("old"));
+    QCOMPARE(count(*kept, QStringLiteral("glossary")), 1);
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+// Another program writing the file holds it only for a moment: opening waits for it.
+void TestProjectDatabase::openWaitsForAnotherProgram()
+{
+    const QString path = TestSupport::tempProjectPath();
+    QVERIFY(Project::create(path, QStringLiteral("busy"), QStringLiteral("en")));
+    LockHolder other(path, QStringLiteral("exclusive"), 0.5);
+    QVERIFY(other.locked());
+    QString error;
+    auto project = Project::open(path, &error);
+    QVERIFY2(project, qPrintable(error));
+    QCOMPARE(project->name, QStringLiteral("busy"));
+    QVERIFY(other.waitReleased());
+}
+
+void TestProjectDatabase::openOfFileInUse()
+{
+    const QString path = TestSupport::tempProjectPath();
+    QVERIFY(Project::create(path, QStringLiteral("busy"), QStringLiteral("en")));
+    QString error;
+    {
+        SideConnection other(path);
+        QVERIFY2(other.run(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(other.lastError));
+        WarningLog log;
+        QVERIFY(!Project::open(path, &error));
+        QVERIFY(other.run(QStringLiteral("ROLLBACK")));
+    }
+    QCOMPARE(error, QStringLiteral("File in use by another program: %1").arg(path));
+    QVERIFY2(Project::open(path, &error), qPrintable(error));
 }
 
 void TestProjectDatabase::deletingDocumentCascades()

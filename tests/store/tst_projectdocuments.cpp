@@ -233,6 +233,7 @@ void TestProjectDocuments::exportFailures_data()
     // "folder" an existing folder; expected: the exact error, or empty for the file's own text.
     QTest::newRow("unknown format") << "xyz" << "file" << "Unknown document format 'xyz'.";
     QTest::newRow("unknown document") << "no document" << "file" << "Unknown document format ''.";
+    QTest::newRow("no stored version") << "no version" << "file" << "The document has no stored version.";
     QTest::newRow("below a regular file") << "" << "below file" << "";
     QTest::newRow("missing folder") << "" << "missing folder" << "";
     QTest::newRow("existing folder") << "" << "folder" << "";
@@ -248,8 +249,13 @@ void TestProjectDocuments::exportFailures()
     QVERIFY(project->setTranslation(project->segments(document, QStringLiteral("de")).first().id,
                                     QStringLiteral("de"), QStringLiteral("Zeile eins"), Draft,
                                     QStringLiteral("manual")));
-    if (format == QLatin1String("no document"))
+    if (format == QLatin1String("no document")) {
         document = 4711;
+    } else if (format == QLatin1String("no version")) {
+        QVERIFY(project->run(QStringLiteral("DELETE FROM versions")));
+        // An earlier failure must not stand in for the reason.
+        QVERIFY(!project->run(QStringLiteral("SELECT nothing FROM nowhere")));
+    }
     else if (!format.isEmpty())
         QVERIFY(project->run(QStringLiteral("UPDATE documents SET format=?"), {format}));
 

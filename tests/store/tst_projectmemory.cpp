@@ -1,8 +1,12 @@
+#include "LockHolder.h"
 #include "Project.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 
 #include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Marlovex;
@@ -71,6 +75,13 @@ private slots:
     void preTranslationWithoutCandidates();
     void addToGlobal();
     void contributeToGlobal();
+    void failedDraftInPreTranslation_data();
+    void failedDraftInPreTranslation();
+    void failedWriteInGlobalBatch_data();
+    void failedWriteInGlobalBatch();
+    void failedGlobalBatchIsReported_data();
+    void failedGlobalBatchIsReported();
+    void globalBatchWaitsForAnotherWriter();
 };
 
 void TestProjectMemory::identicalFirstWhateverThreshold()
@@ -237,6 +248,148 @@ void TestProjectMemory::contributeToGlobal()
     QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 1);
     QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("fr")), 1);
     QCOMPARE(project->tmSize(QStringLiteral("de")), 1);
+}
+
+void TestProjectMemory::failedDraftInPreTranslation_data()
+{
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("usual threshold, disk full") << 0.75 << true;
+    QTest::newRow("every candidate scored, disk full") << 0.0 << true;
+    QTest::newRow("usual threshold, one draft refused") << 0.75 << false;
+    QTest::newRow("every candidate scored, one draft refused") << 0.0 << false;
+}
+
+// The second draft fails. A full disk spoils the whole run: the first draft must not stay and the
+// third must not be stored after SQLite has dropped the transaction. A refused draft is only left out.
+void TestProjectMemory::failedDraftInPreTranslation()
+{
+    QFETCH(double, threshold);
+    QFETCH(bool, diskFull);
+    const qint64 doc = importText("alpha one\nbeta two\ngamma three\n");
+    project->addTarget(doc, QStringLiteral("de"));
+    QVERIFY(project->upsertTm(QStringLiteral("alpha one"), QStringLiteral("de"), QStringLiteral("Alpha eins")));
+    QVERIFY(project->upsertTm(QStringLiteral("beta two"), QStringLiteral("de"), QString(300000, QLatin1Char('b'))));
+    QVERIFY(project->upsertTm(QStringLiteral("gamma three"), QStringLiteral("de"), QStringLiteral("Gamma drei")));
+    TestSupport::SideConnection side(project->path);
+    if (diskFull)
+        QVERIFY(TestSupport::capDatabaseSize(project->db(), 10));
+    else
+        QVERIFY(side.refuse(QStringLiteral("BEFORE INSERT ON translation_history WHEN length(NEW.text) > 1000")));
+
+    const int filled = project->applyTranslationMemory(doc, QStringLiteral("de"), threshold);
+    QVERIFY(TestSupport::capDatabaseSize(project->db(), -1));
+    QStringList statuses;
+    for (const SegmentRow& row : project->segments(doc, QStringLiteral("de")))
+        statuses << QString::number(int(row.status));
+    const QString history = side.column(QStringLiteral("SELECT COUNT(*) FROM translation_history")).value(0);
+    if (diskFull) {
+        QCOMPARE(filled, -1);
+        QVERIFY2(project->lastError.contains(QStringLiteral("full")), qPrintable(project->lastError));
+        QCOMPARE(statuses, QStringList({"0", "0", "0"}));
+        QCOMPARE(history, QStringLiteral("0"));
+        QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), threshold), 3);
+    } else {
+        QCOMPARE(filled, 2);
+        QCOMPARE(statuses, QStringList({"1", "0", "1"}));
+        QCOMPARE(history, QStringLiteral("2"));
+    }
+}
+
+void TestProjectMemory::failedWriteInGlobalBatch_data()
+{
+    QTest::addColumn<bool>("contribute");
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("selected pairs, disk full") << false << true;
+    QTest::newRow("whole project memory, disk full") << true << true;
+    QTest::newRow("selected pairs, one refused") << false << false;
+    QTest::newRow("whole project memory, one refused") << true << false;
+}
+
+void TestProjectMemory::failedWriteInGlobalBatch()
+{
+    QFETCH(bool, contribute);
+    QFETCH(bool, diskFull);
+    attachGlobal();
+    const QList<TmEntry> pairs{{QStringLiteral("a"), QStringLiteral("x"), false},
+                               {QStringLiteral("b"), QString(300000, QLatin1Char('b')), false},
+                               {QStringLiteral("c"), QStringLiteral("y"), false}};
+    for (const TmEntry& pair : pairs)
+        QVERIFY(project->upsertTm(pair.source, QStringLiteral("de"), pair.target));
+    const QSqlDatabase globalDb = QSqlDatabase::database(global->connectionName);
+    TestSupport::SideConnection side(global->path);
+    if (diskFull)
+        QVERIFY(TestSupport::capDatabaseSize(globalDb, 10));
+    else
+        QVERIFY(side.refuse(QStringLiteral("BEFORE INSERT ON tm WHEN length(NEW.target) > 1000")));
+
+    const int written = contribute ? project->contributeTmToGlobal() : project->addToGlobalTm("de", pairs);
+    QVERIFY(TestSupport::capDatabaseSize(globalDb, -1));
+    const QStringList stored = side.column(QStringLiteral("SELECT source FROM tm ORDER BY source"));
+    if (diskFull) {
+        QCOMPARE(written, -1);
+        QCOMPARE(stored, QStringList());
+        QCOMPARE(contribute ? project->contributeTmToGlobal() : project->addToGlobalTm("de", pairs), 3);
+    } else {
+        QCOMPARE(written, 2);
+        QCOMPARE(stored, QStringList({"a", "c"}));
+    }
+}
+
+void TestProjectMemory::failedGlobalBatchIsReported_data()
+{
+    QTest::addColumn<bool>("contribute");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("selected pairs, begin") << false << "begin";
+    QTest::newRow("selected pairs, commit") << false << "commit";
+    QTest::newRow("whole project memory, begin") << true << "begin";
+    QTest::newRow("whole project memory, commit") << true << "commit";
+}
+
+// The window says "Could not write to the global memory." only for a negative result.
+void TestProjectMemory::failedGlobalBatchIsReported()
+{
+    QFETCH(bool, contribute);
+    QFETCH(QString, failing);
+    attachGlobal();
+    QVERIFY(project->upsertTm(QStringLiteral("one"), QStringLiteral("de"), QStringLiteral("eins")));
+    QSqlQuery(QSqlDatabase::database(global->connectionName)).exec(QStringLiteral("PRAGMA busy_timeout=50"));
+    int written = 0;
+    {
+        // Another program writing keeps the batch from beginning; one reading keeps it from committing.
+        TestSupport::SideConnection other(global->path);
+        if (failing == QLatin1String("begin")) {
+            QVERIFY(other.run(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(other.run(QStringLiteral("DELETE FROM tm")));
+        } else {
+            QVERIFY(other.run(QStringLiteral("BEGIN")));
+            QCOMPARE(other.column(QStringLiteral("SELECT COUNT(*) FROM tm")), QStringList({"0"}));
+        }
+        written = contribute ? project->contributeTmToGlobal()
+                             : project->addToGlobalTm("de", {{QStringLiteral("one"), QStringLiteral("eins"), false}});
+        QVERIFY(other.run(QStringLiteral("ROLLBACK")));
+    }
+    QCOMPARE(written, -1);
+    QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 0);
+}
+
+void TestProjectMemory::globalBatchWaitsForAnotherWriter()
+{
+    attachGlobal();
+    QVERIFY(project->upsertTm(QStringLiteral("one"), QStringLiteral("de"), QStringLiteral("eins")));
+    {
+        TestSupport::LockHolder other(global->path, QStringLiteral("write"), 0.5);
+        QVERIFY(other.locked());
+        QCOMPARE(project->addToGlobalTm("de", {{QStringLiteral("two"), QStringLiteral("zwei"), false}}), 1);
+        QVERIFY(other.waitReleased());
+    }
+    {
+        TestSupport::LockHolder other(global->path, QStringLiteral("write"), 0.5);
+        QVERIFY(other.locked());
+        QCOMPARE(project->contributeTmToGlobal(), 1);
+        QVERIFY(other.waitReleased());
+    }
+    QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 2);
 }
 
 MARLOVEX_TEST_MAIN(TestProjectMemory)

@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "LockHolder.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QTest>
 
 using namespace Marlovex;
+using TestSupport::LockHolder;
 using TestSupport::SideConnection;
 
 class TestProjectTranslations : public QObject
@@ -27,6 +29,8 @@ private slots:
     void failureLeavesNothing();
     void failureInsideBatchKeepsTheRest();
     void failedCommitLeavesNothing();
+    void fullDiskStopsBatch();
+    void batchWaitsForAnotherWriter();
     void changeLogLimit();
     void readersWithoutVersions();
 
@@ -217,6 +221,51 @@ void TestProjectTranslations::failedCommitLeavesNothing()
     QVERIFY(project->setTranslation(rows.first().id, QStringLiteral("de"), QStringLiteral("eins"), Confirmed,
                                     QStringLiteral("manual")));
     QCOMPARE(count(QStringLiteral("translation_history")), 1);
+}
+
+// After a full disk SQLite may drop the whole transaction: nothing of the batch may then be
+// stored, neither the rows before the failure nor, one by one, the rows after it.
+void TestProjectTranslations::fullDiskStopsBatch()
+{
+    QVERIFY(TestSupport::capDatabaseSize(project->db(), 10));
+    QVERIFY(project->beginBatch());
+    QVERIFY(project->setTranslation(rows.at(0).id, QStringLiteral("de"), QStringLiteral("eins"), Draft,
+                                    QStringLiteral("engine")));
+    QVERIFY(!project->setTranslation(rows.at(1).id, QStringLiteral("de"), QString(300000, QLatin1Char('z')), Draft,
+                                     QStringLiteral("engine")));
+    const QString reason = project->lastError;
+    QVERIFY2(reason.contains(QStringLiteral("full")), qPrintable(reason));
+    QVERIFY(!project->setTranslation(rows.at(2).id, QStringLiteral("de"), QStringLiteral("drei"), Confirmed,
+                                     QStringLiteral("engine")));
+    QVERIFY(!project->endBatch());
+    QVERIFY2(project->lastError.contains(QStringLiteral("full")), qPrintable(project->lastError));
+
+    QVERIFY(TestSupport::capDatabaseSize(project->db(), -1));
+    SideConnection side(project->path);
+    QCOMPARE(side.column(QStringLiteral("SELECT COUNT(*) FROM translations")), QStringList({"0"}));
+    QCOMPARE(side.column(QStringLiteral("SELECT COUNT(*) FROM translation_history")), QStringList({"0"}));
+    QCOMPARE(side.column(QStringLiteral("SELECT COUNT(*) FROM tm")), QStringList({"0"}));
+
+    // The next batch starts afresh.
+    QVERIFY(project->beginBatch());
+    QVERIFY(project->setTranslation(rows.at(2).id, QStringLiteral("de"), QStringLiteral("drei"), Draft,
+                                    QStringLiteral("engine")));
+    QVERIFY(project->endBatch());
+    QCOMPARE(side.column(QStringLiteral("SELECT text FROM translations")), QStringList({"drei"}));
+}
+
+// A second program writing the file for a moment makes a batch wait, not fail.
+void TestProjectTranslations::batchWaitsForAnotherWriter()
+{
+    LockHolder other(project->path, QStringLiteral("write"), 0.5);
+    QVERIFY(other.locked());
+    QVERIFY2(project->beginBatch(), qPrintable(project->lastError));
+    QVERIFY2(project->setTranslation(rows.at(0).id, QStringLiteral("de"), QStringLiteral("eins"), Draft,
+                                     QStringLiteral("engine")),
+             qPrintable(project->lastError));
+    QVERIFY2(project->endBatch(), qPrintable(project->lastError));
+    QVERIFY(other.waitReleased());
+    QCOMPARE(project->segments(document, QStringLiteral("de")).first().text, QStringLiteral("eins"));
 }
 
 void TestProjectTranslations::changeLogLimit()

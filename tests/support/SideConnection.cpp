@@ -53,4 +53,16 @@ QStringList SideConnection::column(const QString& statement) const
     return values;
 }
 
+bool capDatabaseSize(const QSqlDatabase& connection, int pages)
+{
+    QSqlQuery query(connection);
+    if (pages < 0)
+        return query.exec(QStringLiteral("PRAGMA max_page_count=1073741823"));
+    if (!query.exec(QStringLiteral("PRAGMA page_count")) || !query.next())
+        return false;
+    const qint64 used = query.value(0).toLongLong();
+    query.finish();
+    return query.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(used + pages));
+}
+
 } // namespace TestSupport

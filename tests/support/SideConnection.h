@@ -32,4 +32,9 @@ public:
     QString lastError;
 };
 
+// Lets the database on this connection grow by only `pages` more pages, so that a larger write
+// fails with "database or disk is full" exactly as on a full disk. The limit holds for this one
+// connection until it is lifted with a negative number or the connection closes.
+bool capDatabaseSize(const QSqlDatabase& connection, int pages);
+
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #include "CommandEngine.h"
 #include "MainWindow.h"
 #include "SegmentEditor.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 
@@ -91,6 +92,8 @@ private slots:
     void cancelStoresNothingFromEngine();
     void engineFailureIsShown();
     void addSelectionToGlobalMemory();
+    void fullDiskDuringMemoryDrafts();
+    void fullDiskDuringEngineDrafts();
 };
 
 void TestWindowPreTranslate::memoryOnlyReportsRemaining()
@@ -248,6 +251,43 @@ void TestWindowPreTranslate::addSelectionToGlobalMemory()
              QStringLiteral("1 entries added to the global translation memory. 2 skipped (only confirmed segments "
                             "are added)."));
     QCOMPARE(window->globalMemory()->count("en", "de"), 1);
+}
+
+void TestWindowPreTranslate::fullDiskDuringMemoryDrafts()
+{
+    openDocument("Alpha one\nBeta two\nGamma three\n");
+    QVERIFY(window->globalMemory()->upsert("en", "de", "Alpha one", "Alpha eins"));
+    QVERIFY(window->globalMemory()->upsert("en", "de", "Beta two", QString(300000, QLatin1Char('b'))));
+    QVERIFY(window->globalMemory()->upsert("en", "de", "Gamma three", "Gamma drei"));
+    configureEngine(QStringLiteral("\"%1\" echo").arg(kFakeEngine));
+    QVERIFY(TestSupport::capDatabaseSize(project()->db(), 10));
+    DialogDriver driver;
+    driver.pushMessageBox();
+    QTimer::singleShot(0, window.get(), &MainWindow::preTranslate);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Pre-translate")});
+    QVERIFY2(driver.texts.value(0).contains(QStringLiteral("full")), qPrintable(driver.texts.value(0)));
+    // Nothing was stored, and no engine ran on what is left.
+    QVERIFY(!window->findChild<QProgressDialog*>());
+    for (const Marlovex::SegmentRow& row : rows())
+        QCOMPARE(row.status, Status::Untranslated);
+}
+
+void TestWindowPreTranslate::fullDiskDuringEngineDrafts()
+{
+    openDocument("Alpha\n" + QByteArray(300000, 'b') + "\nGamma\n");
+    configureEngine(QStringLiteral("\"%1\" echo").arg(kFakeEngine));
+    QVERIFY(TestSupport::capDatabaseSize(project()->db(), 10));
+    DialogDriver driver;
+    driver.pushMessageBox();
+    window->preTranslate();
+    QVERIFY(driver.waitDone(20000));
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Offline engine")});
+    QVERIFY2(driver.texts.value(0).contains(QStringLiteral("full")), qPrintable(driver.texts.value(0)));
+    QVERIFY(TestSupport::capDatabaseSize(project()->db(), -1));
+    for (const Marlovex::SegmentRow& row : rows())
+        QCOMPARE(row.status, Status::Untranslated);
+    QCOMPARE(project()->scalar(QStringLiteral("SELECT COUNT(*) FROM translation_history")).toInt(), 0);
 }
 
 MARLOVEX_TEST_MAIN(TestWindowPreTranslate)
