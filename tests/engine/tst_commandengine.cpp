@@ -79,6 +79,9 @@ private slots:
     void bareNameIsNotTakenFromCurrentFolder();
     void cancelKillsProgramAndReportsOnce();
     void cancelOutsideRunningBatch();
+    void runawayOutputStopsProgram_data();
+    void runawayOutputStopsProgram();
+    void longErrorTextIsCut();
 };
 
 void TestCommandEngine::initTestCase()
@@ -269,6 +272,45 @@ void TestCommandEngine::cancelOutsideRunningBatch()
     QTest::qWait(50);
     QCOMPARE(lateSpy.count(), 1);
     QVERIFY(outcomeOf(lateSpy).ok);
+}
+
+void TestCommandEngine::runawayOutputStopsProgram_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::newRow("standard output") << QStringLiteral("stdout");
+    QTest::newRow("standard error") << QStringLiteral("stderr");
+}
+
+// The stand-in writes 80 MiB and then keeps running: the runner must not wait for it.
+void TestCommandEngine::runawayOutputStopsProgram()
+{
+    QFETCH(QString, stream);
+    const QString pidFile = TestSupport::tempFolder() + "/pid-" + stream;
+    CommandEngine engine(QStringLiteral("python3"), scriptArgs({"flood", stream, "80", pidFile}), nullptr);
+    QSignalSpy spy(&engine, &CommandEngine::finished);
+    engine.start({"a"}, QStringLiteral("en"), QStringLiteral("de"));
+    QVERIFY(spy.wait(20000));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+    const Outcome outcome = outcomeOf(spy);
+    QVERIFY(!outcome.ok);
+    QVERIFY(outcome.results.isEmpty());
+    QCOMPARE(outcome.error, QStringLiteral("The translation program wrote more than 64 MiB of output and was stopped."));
+    const qint64 pid = TestSupport::readFile(pidFile).toLongLong();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
+}
+
+void TestCommandEngine::longErrorTextIsCut()
+{
+    const Outcome outcome = runBatch(QStringLiteral("python3"), scriptArgs({"noisy"}), {"a"});
+    QCOMPARE(outcome.reports, 1);
+    QVERIFY(!outcome.ok);
+    const QString head = QStringLiteral("The translation program failed (exit code 1).\nfirst line of the error\nyyy");
+    QVERIFY2(outcome.error.startsWith(head), qPrintable(outcome.error.left(200)));
+    QVERIFY2(outcome.error.size() <= head.size() + 4096, qPrintable(QString::number(outcome.error.size())));
+    QVERIFY(outcome.error.endsWith(QStringLiteral("y\n…")));
+    QVERIFY(!outcome.error.contains(QStringLiteral("last line")));
 }
 
 MARLOVEX_TEST_MAIN(TestCommandEngine)

@@ -42,6 +42,23 @@ def main():
         pass
     elif mode == "garbage":
         sys.stdout.write("Loading model...\n" + json.dumps(texts))
+    elif mode == "flood":
+        # Writes MiB megabytes to the named stream without exiting, as a runaway program does.
+        stream = sys.stdout.buffer if extra[0] == "stdout" else sys.stderr.buffer
+        with open(extra[2], "w") as pidfile:
+            pidfile.write(str(os.getpid()))
+        chunk = b"x" * (1024 * 1024)
+        try:
+            for _ in range(int(extra[1])):
+                stream.write(chunk)
+                stream.flush()
+        except BrokenPipeError:
+            sys.exit(0)
+        time.sleep(60)
+    elif mode == "noisy":
+        sys.stderr.write("first line of the error\n" + "y" * (1024 * 1024) + "\nlast line\n")
+        sys.stderr.flush()
+        sys.exit(1)
     elif mode == "hang":
         with open(extra[0], "w") as pidfile:
             pidfile.write(str(os.getpid()))
