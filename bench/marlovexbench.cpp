@@ -346,6 +346,19 @@ void benchLongLine(const QString& folder)
                .arg(modified ? QString() : QStringLiteral(" (not matched)")),
            seconds(timer), 0.5, QStringLiteral("s"));
 
+    // For context: a line written anew has as many differences as words, and its cost follows them.
+    QStringList other;
+    for (int i = 0; i < 200000; ++i)
+        other << corpus.word();
+    const QString rewritten = other.join(QLatin1Char(' '));
+    timer.restart();
+    const QList<SegmentMatch> rewrittenMatches = matchSegments({{1, location, before, hashOf(before)}},
+                                                               {{location, rewritten}}, {hashOf(rewritten)}, &used);
+    report(QStringLiteral("matchSegments, that line against another 200,000-word line (%1)")
+               .arg(rewrittenMatches.value(0).change == SegmentChange::New ? QStringLiteral("new")
+                                                                           : QStringLiteral("matched")),
+           seconds(timer), 0.0, QStringLiteral("s"));
+
     timer.restart();
     const double score = similarity(before, after);
     report(QStringLiteral("similarity of that line and its edit (score %1)").arg(score), seconds(timer), 0.5,
