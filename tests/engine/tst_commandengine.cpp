@@ -81,6 +81,7 @@ private slots:
     void cancelOutsideRunningBatch();
     void runawayOutputStopsProgram_data();
     void runawayOutputStopsProgram();
+    void longErrorTextIsCut_data();
     void longErrorTextIsCut();
 };
 
@@ -301,16 +302,30 @@ void TestCommandEngine::runawayOutputStopsProgram()
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
 }
 
+void TestCommandEngine::longErrorTextIsCut_data()
+{
+    QTest::addColumn<QString>("filler");
+    QTest::addColumn<int>("prefix");
+    QTest::newRow("ASCII") << QStringLiteral("y") << 0;
+    QTest::newRow("two-byte character cut") << QStringLiteral("ü") << 1;
+    QTest::newRow("three-byte character cut after one byte") << QStringLiteral("€") << 2;
+    QTest::newRow("three-byte character cut after two bytes") << QStringLiteral("€") << 0;
+    QTest::newRow("four-byte character cut") << QString::fromUtf8("\xF0\x9F\x98\x80") << 1;
+}
+
+// About 1 MiB of error text: the message holds its first 4 KiB, cut before a split character.
 void TestCommandEngine::longErrorTextIsCut()
 {
-    const Outcome outcome = runBatch(QStringLiteral("python3"), scriptArgs({"noisy"}), {"a"});
+    QFETCH(QString, filler);
+    QFETCH(int, prefix);
+    const Outcome outcome =
+        runBatch(QStringLiteral("python3"), scriptArgs({"noisy", filler, QString::number(prefix)}), {"a"});
     QCOMPARE(outcome.reports, 1);
     QVERIFY(!outcome.ok);
-    const QString head = QStringLiteral("The translation program failed (exit code 1).\nfirst line of the error\nyyy");
-    QVERIFY2(outcome.error.startsWith(head), qPrintable(outcome.error.left(200)));
-    QVERIFY2(outcome.error.size() <= head.size() + 4096, qPrintable(QString::number(outcome.error.size())));
-    QVERIFY(outcome.error.endsWith(QStringLiteral("y\n…")));
-    QVERIFY(!outcome.error.contains(QStringLiteral("last line")));
+    const int whole = (4096 - prefix) / int(filler.toUtf8().size());
+    const QString expected = QStringLiteral("The translation program failed (exit code 1).\n") + QString(prefix, 'p')
+        + filler.repeated(whole) + QStringLiteral("\n…");
+    QCOMPARE(outcome.error, expected);
 }
 
 MARLOVEX_TEST_MAIN(TestCommandEngine)

@@ -56,8 +56,11 @@ def main():
             sys.exit(0)
         time.sleep(60)
     elif mode == "noisy":
-        sys.stderr.write("first line of the error\n" + "y" * (1024 * 1024) + "\nlast line\n")
-        sys.stderr.flush()
+        # About 1 MiB of error text: PREFIX letters p, then the FILLER character over and over.
+        filler = extra[0].encode("utf-8")
+        text = b"p" * int(extra[1]) + filler * (1024 * 1024 // len(filler)) + b"\nlast line\n"
+        sys.stderr.buffer.write(text)
+        sys.stderr.buffer.flush()
         sys.exit(1)
     elif mode == "hang":
         with open(extra[0], "w") as pidfile:
