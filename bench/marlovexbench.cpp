@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "Project.h"
 #include "RowFitter.h"
+#include "Similarity.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
 #include "ZipArchive.h"
@@ -326,6 +327,68 @@ void benchVersionMatching(Corpus& corpus)
     }
 }
 
+// One plain-text line of 200,000 words with its first, middle and last words changed: the shared
+// prefix and suffix of the two texts are tiny, so only a method whose cost follows the number of
+// differences is fast. Its own corpus, so the other scenarios keep their data.
+void benchLongLine(const QString& folder)
+{
+    Corpus corpus(kSeed + 1);
+    QStringList words;
+    for (int i = 0; i < 200000; ++i)
+        words << corpus.word();
+    const QString before = words.join(QLatin1Char(' '));
+    words.first() = QStringLiteral("Anfang");
+    words[100000] = QStringLiteral("Mitte");
+    words.last() = QStringLiteral("Ende");
+    const QString after = words.join(QLatin1Char(' '));
+    const QString location = QStringLiteral("line 1");
+
+    QList<char> used;
+    QElapsedTimer timer;
+    timer.start();
+    const QList<SegmentMatch> matches =
+        matchSegments({{1, location, before, hashOf(before)}}, {{location, after}}, {hashOf(after)}, &used);
+    const bool modified = matches.value(0).change == SegmentChange::Modified;
+    report(QStringLiteral("matchSegments, one 200,000-word line edited at both ends and in the middle%1")
+               .arg(modified ? QString() : QStringLiteral(" (not matched)")),
+           seconds(timer), 0.5, QStringLiteral("s"));
+
+    // For context: a line written anew has as many differences as words, and its cost follows them.
+    QStringList other;
+    for (int i = 0; i < 200000; ++i)
+        other << corpus.word();
+    const QString rewritten = other.join(QLatin1Char(' '));
+    timer.restart();
+    const QList<SegmentMatch> rewrittenMatches = matchSegments({{1, location, before, hashOf(before)}},
+                                                               {{location, rewritten}}, {hashOf(rewritten)}, &used);
+    report(QStringLiteral("matchSegments, that line against another 200,000-word line (%1)")
+               .arg(rewrittenMatches.value(0).change == SegmentChange::New ? QStringLiteral("new")
+                                                                           : QStringLiteral("matched")),
+           seconds(timer), 0.0, QStringLiteral("s"));
+
+    timer.restart();
+    const double score = similarity(before, after);
+    report(QStringLiteral("similarity of that line and its edit (score %1)").arg(score), seconds(timer), 0.5,
+           QStringLiteral("s"));
+
+    QString error;
+    auto project = Project::create(folder + "/longline.mlvx", QStringLiteral("bench"), kSource, &error);
+    if (!project)
+        return;
+    const QString first = folder + "/longline.txt";
+    const QString second = folder + "/longline-2.txt";
+    writeBytes(first, before.toUtf8() + '\n');
+    writeBytes(second, after.toUtf8() + '\n');
+    project->addDocument(first, &error);
+    const qint64 doc = project->documents().constLast().id;
+    timer.restart();
+    const qint64 next = project->addVersion(doc, second, QStringLiteral("edited"), &error);
+    const bool carried = next >= 0 && project->versions(doc).constFirst().nModified == 1;
+    report(QStringLiteral("second version of a plain-text file with that line%1")
+               .arg(carried ? QString() : QStringLiteral(" (failed)")),
+           seconds(timer), 1.0, QStringLiteral("s"));
+}
+
 QByteArray wordDocument(const QStringList& paragraphs)
 {
     QByteArray body;
@@ -537,12 +600,15 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    // Scenario names as arguments run only those: matching, word, pretranslation, confirm, suggestions, rows.
+    // Scenario names as arguments run only those: matching, longline, word, pretranslation, confirm,
+    // suggestions, rows.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
     if (wanted("matching"))
         benchVersionMatching(corpus);
+    if (wanted("longline"))
+        benchLongLine(folder.path());
     if (wanted("word"))
         benchWord(folder.path(), corpus);
     if (wanted("pretranslation"))

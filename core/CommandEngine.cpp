@@ -8,9 +8,18 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <utility>
+
 namespace Marlovex {
 
 namespace {
+
+// A program that writes more than this (both streams together) is stopped: its answer would not
+// fit in memory anyway, and a runaway program would otherwise fill it.
+constexpr qint64 kMaxOutputBytes = 64 * 1024 * 1024;
+// Only the start of the error output goes into the message the translator sees.
+constexpr qsizetype kShownErrorBytes = 4096;
 
 QStringList substituted(const QStringList& arguments, const QString& source, const QString& target)
 {
@@ -51,6 +60,24 @@ QJsonArray answerArray(const QJsonDocument& answer)
     return {};
 }
 
+// The start of the error output, cut at a character boundary, with a mark when something was left out.
+QString shownErrorText(const QByteArray& start, qint64 total)
+{
+    if (total <= kShownErrorBytes)
+        return QString::fromUtf8(start).trimmed();
+    qsizetype end = std::min(kShownErrorBytes, start.size());
+    qsizetype lead = end;
+    while (lead > 0 && end - lead < 3 && (uchar(start.at(lead - 1)) & 0xC0) == 0x80)
+        --lead;
+    if (lead > 0) {
+        const uchar first = uchar(start.at(lead - 1));
+        const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (lead - 1 + length > end)
+            end = lead - 1;
+    }
+    return QString::fromUtf8(start.left(end)).trimmed() + QStringLiteral("\n\u2026");
+}
+
 bool hasFolder(const QString& program)
 {
     return QDir::fromNativeSeparators(program).contains(QLatin1Char('/'));
@@ -71,6 +98,10 @@ void CommandEngine::start(const QStringList& texts, const QString& sourceLanguag
 {
     expected = int(texts.size());
     done = false;
+    standardOutput.clear();
+    errorStart.clear();
+    errorBytes = 0;
+    outputBytes = 0;
     if (program.trimmed().isEmpty()) {
         finish(false, {}, tr("No translation program configured."));
         return;
@@ -98,6 +129,8 @@ void CommandEngine::start(const QStringList& texts, const QString& sourceLanguag
         proc->write(request);
         proc->closeWriteChannel();
     });
+    connect(proc, &QProcess::readyReadStandardOutput, this, &CommandEngine::collectOutput);
+    connect(proc, &QProcess::readyReadStandardError, this, &CommandEngine::collectOutput);
     connect(proc, &QProcess::errorOccurred, this, [this, proc](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
@@ -119,12 +152,33 @@ void CommandEngine::cancel()
     finish(false, {}, tr("Cancelled."));
 }
 
-void CommandEngine::handleExit(int exitCode, bool crashed)
+void CommandEngine::collectOutput()
 {
     if (done || !process)
         return;
     const QByteArray output = process->readAllStandardOutput();
-    const QString errorText = QString::fromUtf8(process->readAllStandardError()).trimmed();
+    const QByteArray error = process->readAllStandardError();
+    outputBytes += output.size() + error.size();
+    if (outputBytes > kMaxOutputBytes) {
+        process->kill();
+        finish(false, {},
+               tr("The translation program wrote more than %1 MiB of output and was stopped.")
+                   .arg(kMaxOutputBytes / (1024 * 1024)));
+        return;
+    }
+    standardOutput += output;
+    errorBytes += error.size();
+    if (errorStart.size() < kShownErrorBytes)
+        errorStart += error.left(kShownErrorBytes - errorStart.size());
+}
+
+void CommandEngine::handleExit(int exitCode, bool crashed)
+{
+    collectOutput();
+    if (done || !process)
+        return;
+    const QByteArray output = std::exchange(standardOutput, QByteArray());
+    const QString errorText = shownErrorText(errorStart, errorBytes);
 
     if (exitCode != 0 || crashed) {
         finish(false, {}, tr("The translation program failed (exit code %1).\n%2").arg(exitCode).arg(errorText));

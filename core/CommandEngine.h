@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,7 @@ signals:
     void finished(bool ok, const QStringList& results, const QString& error);
 
 private:
+    void collectOutput();
     void handleExit(int exitCode, bool crashed);
     void finish(bool ok, const QStringList& results, const QString& error);
 
@@ -36,6 +38,11 @@ private:
     int expected = 0;
     bool done = false;
     QPointer<QProcess> process;
+    // What the program wrote so far: all of standard output, the start of standard error.
+    QByteArray standardOutput;
+    QByteArray errorStart;
+    qint64 errorBytes = 0;
+    qint64 outputBytes = 0;
 };
 
 } // namespace Marlovex

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace Marlovex {
 
 // Levenshtein distance between a and b when it is at most maxDistance; any larger distance
-// comes back as maxDistance + 1. Only the band of cells within maxDistance of the diagonal is
-// computed, and the computation stops as soon as a whole row exceeds the bound: the distance
-// never falls below the smallest cell of any row.
+// comes back as maxDistance + 1.
+//
+// Diagonal transition (Ukkonen; Myers): for d = 0, 1, 2, ... it keeps, on every diagonal
+// k = j - i of the table, the furthest row that a cost of d reaches, and slides along runs of
+// equal elements for free. The work follows the number of differences, not the lengths: two long
+// texts with a few edits anywhere cost little more than one pass over them. Only diagonals from
+// which the last cell is still within maxDistance are visited, so a bound also narrows the band.
 template<typename T>
 int boundedEditDistance(const T* a, int lengthA, const T* b, int lengthB, int maxDistance)
 {
@@ -31,35 +36,45 @@ int boundedEditDistance(const T* a, int lengthA, const T* b, int lengthB, int ma
     if (lengthA == 0 || lengthB == 0)
         return std::min(std::max(lengthA, lengthB), tooFar);
 
-    thread_local std::vector<int> previousRow;
-    thread_local std::vector<int> currentRow;
-    previousRow.assign(size_t(lengthB) + 1, tooFar);
-    currentRow.assign(size_t(lengthB) + 1, tooFar);
-    int* previous = previousRow.data();
-    int* current = currentRow.data();
-    for (int j = 0; j <= std::min(lengthB, maxDistance); ++j)
-        previous[j] = j;
-    for (int i = 1; i <= lengthA; ++i) {
-        const int low = std::max(1, i - maxDistance);
-        const int high = std::min(lengthB, i + maxDistance);
-        current[low - 1] = low == 1 ? std::min(i, tooFar) : tooFar;
-        int rowMinimum = current[low - 1];
-        const T element = a[i - 1];
-        for (int j = low; j <= high; ++j) {
-            int value = previous[j - 1] + (element == b[j - 1] ? 0 : 1);
-            value = std::min(value, current[j - 1] + 1);
-            value = std::min(value, previous[j] + 1);
-            value = std::min(value, tooFar);
-            current[j] = value;
-            rowMinimum = std::min(rowMinimum, value);
+    const int n = lengthA;
+    const int m = lengthB;
+    // The distance never exceeds the longer length; a larger bound only widens the band.
+    const int bound = std::min(maxDistance, std::max(n, m));
+    const int target = m - n;
+    // Rows reached per diagonal, for the diagonals the search can touch (one spare on each side).
+    // A value left from an earlier step is still a reachable cell, so it need not be cleared.
+    constexpr int kUnreached = std::numeric_limits<int>::min() / 2;
+    const int firstDiagonal = std::max(-n, -bound) - 1;
+    const int lastDiagonal = std::min(m, bound) + 1;
+    thread_local std::vector<int> rows;
+    rows.assign(size_t(lastDiagonal - firstDiagonal) + 1, kUnreached);
+    int* furthest = rows.data() - firstDiagonal;
+
+    const auto slide = [a, b, n, m](int k, int i) {
+        while (i < n && i + k < m && a[i] == b[i + k])
+            ++i;
+        return i;
+    };
+    furthest[0] = slide(0, 0);
+    for (int d = 1; d <= bound; ++d) {
+        const int slack = bound - d;
+        const int low = std::max({-d, -n, target - slack});
+        const int high = std::min({d, m, target + slack});
+        int left = furthest[low - 1];
+        for (int k = low; k <= high; ++k) {
+            const int here = furthest[k];
+            // Substitution along the diagonal, insertion from the left, deletion from above.
+            int i = std::max({here + 1, left, furthest[k + 1] + 1});
+            // Past the end of either text the furthest cell is the diagonal's last one, which is
+            // next to a reached cell and so within one more edit.
+            i = std::min({i, n, m - k});
+            furthest[k] = slide(k, i);
+            left = here;
         }
-        if (high < lengthB)
-            current[high + 1] = tooFar;
-        if (rowMinimum > maxDistance)
-            return tooFar;
-        std::swap(previous, current);
+        if (low <= target && target <= high && furthest[target] >= n)
+            return d;
     }
-    return std::min(previous[lengthB], tooFar);
+    return tooFar;
 }
 
 // The largest edit distance that can still give a score of at least needed over sequences whose

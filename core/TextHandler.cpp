@@ -8,32 +8,37 @@ namespace {
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
-// The file as lines of original bytes, so that a line nobody translated is written back exactly,
-// even when it is not valid UTF-8.
+// The file as lines of original bytes, each with the line end it had, so that a line nobody
+// translated is written back exactly, even when it is not valid UTF-8 or the file mixes line ends.
 struct TextModel
 {
     bool byteOrderMark = false;
-    bool crLf = false;
-    // A carriage return that ends the file without a line feed.
-    bool finalCr = false;
     QList<QByteArray> lines;
+    // One per line: LF, CR LF, a lone CR (old Mac files), or nothing for the last line.
+    QList<QByteArray> endings;
 };
 
 TextModel readModel(const QByteArray& data)
 {
     TextModel model;
-    QByteArray body = data;
+    QByteArrayView body(data);
     if (body.startsWith(kByteOrderMark)) {
         model.byteOrderMark = true;
-        body.remove(0, kByteOrderMark.size());
+        body = body.sliced(kByteOrderMark.size());
     }
-    model.crLf = body.contains("\r\n");
-    model.lines = body.split('\n');
-    for (QByteArray& line : model.lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        const qsizetype endLength = c == '\r' && i + 1 < body.size() && body.at(i + 1) == '\n' ? 2 : 1;
+        model.lines.append(body.sliced(start, i - start).toByteArray());
+        model.endings.append(body.sliced(i, endLength).toByteArray());
+        i += endLength - 1;
+        start = i + 1;
     }
-    model.finalCr = body.endsWith('\r');
+    model.lines.append(body.sliced(start).toByteArray());
+    model.endings.append(QByteArray());
     return model;
 }
 
@@ -98,11 +103,12 @@ bool TextHandler::process(const QByteArray& data, QList<Segment>* segments, cons
     }
     if (!out)
         return true;
-    *out = model.lines.join(model.crLf ? QByteArrayView("\r\n") : QByteArrayView("\n"));
-    if (model.finalCr)
-        out->append('\r');
+    out->clear();
+    out->reserve(data.size());
     if (model.byteOrderMark)
-        out->prepend(kByteOrderMark);
+        out->append(kByteOrderMark);
+    for (qsizetype i = 0; i < model.lines.size(); ++i)
+        out->append(model.lines.at(i) + model.endings.at(i));
     return true;
 }
 

@@ -4,7 +4,8 @@
 
 namespace Marlovex {
 
-// Plain text: one segment per line that holds text.
+// Plain text: one segment per line that holds text; LF, CR LF and a lone CR all end a line, and
+// every line is written back with its own line end.
 class TextHandler : public FormatHandler
 {
 public:

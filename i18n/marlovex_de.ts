@@ -929,6 +929,10 @@ Der globale Übersetzungsspeicher ist für diese Sitzung deaktiviert.</translati
         <source>Expected %1 translations but received %2.</source>
         <translation>%1 Übersetzungen erwartet, aber %2 erhalten.</translation>
     </message>
+    <message>
+        <source>The translation program wrote more than %1 MiB of output and was stopped.</source>
+        <translation>Das Übersetzungsprogramm hat mehr als %1 MiB ausgegeben und wurde beendet.</translation>
+    </message>
 </context>
 <context>
     <name>SegmentEditor</name>

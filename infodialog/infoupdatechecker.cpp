@@ -224,6 +224,7 @@ void InfoUpdateChecker::download()
         return;
     }
     writtenHash.reset();
+    writtenBytes = 0;
     reply = network.get(baseRequest(setupUrl));
     connect(reply, &QNetworkReply::readyRead, this, &InfoUpdateChecker::onDownloadReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &InfoUpdateChecker::downloadProgress);
@@ -233,12 +234,31 @@ void InfoUpdateChecker::download()
 bool InfoUpdateChecker::writeChunk(const QByteArray& data)
 {
     writtenHash.addData(data);
+    writtenBytes += data.size();
     return file->write(data) == data.size();
+}
+
+// A server need not announce the size, and may announce any: neither may fill the disk.
+bool InfoUpdateChecker::tooLarge(const QNetworkReply* source, qint64 more) const
+{
+    const QVariant announced = source->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && announced.toLongLong() > maxSetupBytes)
+        return true;
+    return writtenBytes + more > maxSetupBytes;
 }
 
 void InfoUpdateChecker::abortWrite()
 {
-    const QString text = tr("Setup kann nicht gespeichert werden: %1").arg(file->errorString());
+    stopDownload(tr("Setup kann nicht gespeichert werden: %1").arg(file->errorString()));
+}
+
+void InfoUpdateChecker::failTooLarge()
+{
+    stopDownload(tr("Das Setup ist größer als %1 MiB; der Download wurde abgebrochen.").arg(maxSetupBytes / (1024 * 1024)));
+}
+
+void InfoUpdateChecker::stopDownload(const QString& text)
+{
     QNetworkReply* running = reply;
     reply = nullptr;
     if (running) {
@@ -255,7 +275,12 @@ void InfoUpdateChecker::onDownloadReadyRead()
 {
     if (!reply || !file)
         return;
-    if (!writeChunk(reply->readAll()))
+    const QByteArray data = reply->readAll();
+    if (tooLarge(reply, data.size())) {
+        failTooLarge();
+        return;
+    }
+    if (!writeChunk(data))
         abortWrite();
 }
 
@@ -283,7 +308,12 @@ void InfoUpdateChecker::onDownloadFinished()
         failDownload(text);
         return;
     }
-    if (!writeChunk(finished->readAll()) || !file->flush()) {
+    const QByteArray rest = finished->readAll();
+    if (tooLarge(finished, rest.size())) {
+        failTooLarge();
+        return;
+    }
+    if (!writeChunk(rest) || !file->flush()) {
         abortWrite();
         return;
     }

@@ -34,6 +34,8 @@ public:
     // Local path of the verified setup file; empty when there is none.
     QString setupFilePath() const { return setupPath; }
     bool isBusy() const { return reply != nullptr; }
+    // The largest setup file that is downloaded, 1 GiB unless a test lowers it.
+    void setMaxSetupSize(qint64 bytes) { maxSetupBytes = bytes; }
 
 signals:
     void checkFinished(InfoUpdateChecker::Status status);
@@ -58,7 +60,10 @@ private:
     void discardSetupFile();
     bool setupValid() const;
     bool writeChunk(const QByteArray& data);
+    bool tooLarge(const QNetworkReply* source, qint64 more) const;
     void abortWrite();
+    void failTooLarge();
+    void stopDownload(const QString& text);
 
     QNetworkAccessManager network;
     QNetworkReply* reply = nullptr;
@@ -75,6 +80,8 @@ private:
     QString setupFolder;
     QByteArray verifiedSha256;
     QCryptographicHash writtenHash{QCryptographicHash::Sha256};
+    qint64 writtenBytes = 0;
     bool cancelled = false;
     bool manifestTooLarge = false;
+    qint64 maxSetupBytes = qint64(1) << 30;
 };

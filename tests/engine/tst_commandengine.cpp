@@ -79,6 +79,10 @@ private slots:
     void bareNameIsNotTakenFromCurrentFolder();
     void cancelKillsProgramAndReportsOnce();
     void cancelOutsideRunningBatch();
+    void runawayOutputStopsProgram_data();
+    void runawayOutputStopsProgram();
+    void longErrorTextIsCut_data();
+    void longErrorTextIsCut();
 };
 
 void TestCommandEngine::initTestCase()
@@ -269,6 +273,59 @@ void TestCommandEngine::cancelOutsideRunningBatch()
     QTest::qWait(50);
     QCOMPARE(lateSpy.count(), 1);
     QVERIFY(outcomeOf(lateSpy).ok);
+}
+
+void TestCommandEngine::runawayOutputStopsProgram_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::newRow("standard output") << QStringLiteral("stdout");
+    QTest::newRow("standard error") << QStringLiteral("stderr");
+}
+
+// The stand-in writes 80 MiB and then keeps running: the runner must not wait for it.
+void TestCommandEngine::runawayOutputStopsProgram()
+{
+    QFETCH(QString, stream);
+    const QString pidFile = TestSupport::tempFolder() + "/pid-" + stream;
+    CommandEngine engine(QStringLiteral("python3"), scriptArgs({"flood", stream, "80", pidFile}), nullptr);
+    QSignalSpy spy(&engine, &CommandEngine::finished);
+    engine.start({"a"}, QStringLiteral("en"), QStringLiteral("de"));
+    QVERIFY(spy.wait(20000));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+    const Outcome outcome = outcomeOf(spy);
+    QVERIFY(!outcome.ok);
+    QVERIFY(outcome.results.isEmpty());
+    QCOMPARE(outcome.error, QStringLiteral("The translation program wrote more than 64 MiB of output and was stopped."));
+    const qint64 pid = TestSupport::readFile(pidFile).toLongLong();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
+}
+
+void TestCommandEngine::longErrorTextIsCut_data()
+{
+    QTest::addColumn<QString>("filler");
+    QTest::addColumn<int>("prefix");
+    QTest::newRow("ASCII") << QStringLiteral("y") << 0;
+    QTest::newRow("two-byte character cut") << QStringLiteral("ü") << 1;
+    QTest::newRow("three-byte character cut after one byte") << QStringLiteral("€") << 2;
+    QTest::newRow("three-byte character cut after two bytes") << QStringLiteral("€") << 0;
+    QTest::newRow("four-byte character cut") << QString::fromUtf8("\xF0\x9F\x98\x80") << 1;
+}
+
+// About 1 MiB of error text: the message holds its first 4 KiB, cut before a split character.
+void TestCommandEngine::longErrorTextIsCut()
+{
+    QFETCH(QString, filler);
+    QFETCH(int, prefix);
+    const Outcome outcome =
+        runBatch(QStringLiteral("python3"), scriptArgs({"noisy", filler, QString::number(prefix)}), {"a"});
+    QCOMPARE(outcome.reports, 1);
+    QVERIFY(!outcome.ok);
+    const int whole = (4096 - prefix) / int(filler.toUtf8().size());
+    const QString expected = QStringLiteral("The translation program failed (exit code 1).\n") + QString(prefix, 'p')
+        + filler.repeated(whole) + QStringLiteral("\n…");
+    QCOMPARE(outcome.error, expected);
 }
 
 MARLOVEX_TEST_MAIN(TestCommandEngine)

@@ -64,7 +64,12 @@ void TestTextHandler::extract_data()
                                                << QStringList{"line 1|One", "line 2|Two"};
     QTest::newRow("tags stay literal") << QByteArray("<1>bold</1> & <b>\n")
                                        << QStringList{"line 1|<1>bold</1> & <b>"};
-    QTest::newRow("CR only is one line") << QByteArray("a\rb\rc\r") << QStringList{"line 1|a\rb\rc"};
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r\rc\r")
+                                         << QStringList{"line 1|a", "line 2|b", "line 4|c"};
+    QTest::newRow("mixed line ends number every line")
+        << QByteArray("one\ntwo\r\nthree\rfour") << QStringList{"line 1|one", "line 2|two", "line 3|three", "line 4|four"};
+    QTest::newRow("CR before CR LF is a line of its own")
+        << QByteArray("a\r\r\nb") << QStringList{"line 1|a", "line 3|b"};
     QTest::newRow("invalid UTF-8 decoded with replacement")
         << QByteArray("caf\xE9\nok") << QStringList{QString::fromUtf8("line 1|caf\xEF\xBF\xBD"), "line 2|ok"};
     QTest::newRow("mark inside the text is a character")
@@ -102,8 +107,18 @@ void TestTextHandler::build_data()
     QTest::newRow("final line end kept") << QByteArray("a\nb\n") << QStringList{"x"} << QByteArray("x\nb\n");
     QTest::newRow("mark and CR LF kept") << QByteArray("\xEF\xBB\xBFOne\r\nTwo\r\n") << QStringList{"Eins", "Zwei"}
                                          << QByteArray("\xEF\xBB\xBF" "Eins\r\nZwei\r\n");
-    QTest::newRow("mixed line ends become CR LF") << QByteArray("a\nb\r\nc\n") << QStringList{}
-                                                  << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("mixed line ends kept without translations") << QByteArray("a\nb\r\nc\n") << QStringList{}
+                                                               << QByteArray("a\nb\r\nc\n");
+    QTest::newRow("mixed line ends kept with translations")
+        << QByteArray("\xEF\xBB\xBF" "a\nb\r\nc\rd\r\n\ne") << QStringList{"A", "B", "C", "D", "E"}
+        << QByteArray("\xEF\xBB\xBF" "A\nB\r\nC\rD\r\n\nE");
+    QTest::newRow("lone CR line ends kept") << QByteArray("First line\rSecond line\rThird line")
+                                            << QStringList{"Erste Zeile", "Zweite Zeile", "Dritte Zeile"}
+                                            << QByteArray("Erste Zeile\rZweite Zeile\rDritte Zeile");
+    QTest::newRow("lone CR file without translations") << QByteArray("a\r\r  b \r") << QStringList{}
+                                                       << QByteArray("a\r\r  b \r");
+    QTest::newRow("CR inside a translation adds no line") << QByteArray("x\ry\r") << QStringList{"1\r2", "3\r\n4"}
+                                                          << QByteArray("12\r3 4\r");
     QTest::newRow("indentation and trailing blanks survive") << QByteArray("  word  \n") << QStringList{"Wort"}
                                                              << QByteArray("  Wort  \n");
     QTest::newRow("translation never adds lines") << QByteArray("one\n") << QStringList{"two\nwords\r"}
@@ -124,7 +139,7 @@ void TestTextHandler::build_data()
     QTest::newRow("lone CR at the end kept") << QByteArray("a\nb\r") << QStringList{} << QByteArray("a\nb\r");
     QTest::newRow("lone CR at the end kept after a translation") << QByteArray("a\r\nb\r") << QStringList{"", "B"}
                                                                  << QByteArray("a\r\nB\r");
-    QTest::newRow("CR only file translated") << QByteArray("a\rb\r") << QStringList{"x"} << QByteArray("x\r");
+    QTest::newRow("CR only file translated") << QByteArray("a\rb\r") << QStringList{"x"} << QByteArray("x\rb\r");
     QTest::newRow("empty file") << QByteArray() << QStringList{"x"} << QByteArray();
 }
 

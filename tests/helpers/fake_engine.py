@@ -45,6 +45,26 @@ def main():
         pass
     elif mode == "garbage":
         sys.stdout.write("Loading model...\n" + json.dumps(texts))
+    elif mode == "flood":
+        # Writes MiB megabytes to the named stream without exiting, as a runaway program does.
+        stream = sys.stdout.buffer if extra[0] == "stdout" else sys.stderr.buffer
+        with open(extra[2], "w") as pidfile:
+            pidfile.write(str(os.getpid()))
+        chunk = b"x" * (1024 * 1024)
+        try:
+            for _ in range(int(extra[1])):
+                stream.write(chunk)
+                stream.flush()
+        except BrokenPipeError:
+            sys.exit(0)
+        time.sleep(60)
+    elif mode == "noisy":
+        # About 1 MiB of error text: PREFIX letters p, then the FILLER character over and over.
+        filler = extra[0].encode("utf-8")
+        text = b"p" * int(extra[1]) + filler * (1024 * 1024 // len(filler)) + b"\nlast line\n"
+        sys.stderr.buffer.write(text)
+        sys.stderr.buffer.flush()
+        sys.exit(1)
     elif mode == "hang":
         with open(extra[0], "w") as pidfile:
             pidfile.write(str(os.getpid()))

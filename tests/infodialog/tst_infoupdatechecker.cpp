@@ -26,6 +26,7 @@ const QString kBadVersion = QStringLiteral("Update-Manifest enthält keine gült
 const QString kBadSetupUrl = QStringLiteral("Update-Manifest enthält keine gültige Setup-Adresse.");
 const QString kBadChecksum = QStringLiteral("Update-Manifest enthält keine gültige SHA-256-Prüfsumme.");
 const QString kMismatch = QStringLiteral("Die Prüfsumme des heruntergeladenen Setups stimmt nicht überein.");
+const QString kSetupTooLarge = QStringLiteral("Das Setup ist größer als 1 MiB; der Download wurde abgebrochen.");
 const QString kCannotSave = QStringLiteral("Setup kann nicht gespeichert werden: ");
 
 QByteArray sha256Hex(const QByteArray& data)
@@ -87,6 +88,8 @@ private slots:
     void setupFolderCannotBeCreated();
     void downloadNeedsCurrentManifest();
     void cancelIsSilent();
+    void downloadSizeIsCapped_data();
+    void downloadSizeIsCapped();
     void startSetupRunsOnlyVerifiedFile();
 
 private:
@@ -496,6 +499,53 @@ void TestInfoUpdateChecker::cancelIsSilent()
     QVERIFY(checker.setupFilePath().isEmpty());
     QCOMPARE(setupFolders().size(), foldersBefore.size() - 1); // the earlier verified one went too
     QVERIFY(!QFileInfo::exists(verified));
+}
+
+void TestInfoUpdateChecker::downloadSizeIsCapped_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("accepted");
+    const qint64 mebibyte = 1024 * 1024;
+    QTest::newRow("unannounced, over the limit") << 3 * mebibyte << false << false;
+    QTest::newRow("unannounced, one byte over") << mebibyte + 1 << false << false;
+    QTest::newRow("unannounced, exactly the limit") << mebibyte << false << true;
+    QTest::newRow("announced, over the limit") << 3 * mebibyte << true << false;
+    QTest::newRow("announced, exactly the limit") << mebibyte << true << true;
+}
+
+void TestInfoUpdateChecker::downloadSizeIsCapped()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, announced);
+    QFETCH(bool, accepted);
+    QByteArray setup(size, '\0');
+    for (qsizetype i = 0; i < setup.size(); ++i)
+        setup[i] = char(i * 13);
+    offerSetup(setup);
+    TestHttpsServer::Response response;
+    response.body = setup;
+    response.withoutLength = !announced;
+    server->setResponse(QStringLiteral("/dl/setup.exe"), response);
+
+    InfoUpdateChecker checker;
+    checker.setMaxSetupSize(1024 * 1024);
+    InfoUpdateChecker::Status result;
+    QVERIFY(checkNow(checker, &result));
+    QCOMPARE(result, InfoUpdateChecker::UpdatesAvailable);
+    const QStringList foldersBefore = setupFolders();
+    bool ok = !accepted;
+    QVERIFY(downloadNow(checker, &ok));
+    if (accepted) {
+        QVERIFY2(ok, qPrintable(checker.errorString()));
+        QCOMPARE(TestSupport::readFile(checker.setupFilePath()), setup);
+        return;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(checker.errorString(), kSetupTooLarge);
+    QVERIFY(checker.setupFilePath().isEmpty());
+    QCOMPARE(setupFolders(), foldersBefore);
+    QVERIFY(!checker.startSetup());
 }
 
 void TestInfoUpdateChecker::startSetupRunsOnlyVerifiedFile()

@@ -41,6 +41,40 @@ int referenceDistance(const Sequence& a, const Sequence& b)
     return table[size_t(a.size())][size_t(b.size())];
 }
 
+// The words w<first>, w<first + 1>, ... joined by blanks: every word occurs once.
+QStringList distinctWords(int first, int count, const QString& stem = QStringLiteral("w"))
+{
+    QStringList result;
+    result.reserve(count);
+    for (int i = 0; i < count; ++i)
+        result << stem + QString::number(first + i);
+    return result;
+}
+
+// Replaces count words from position at by words that occur nowhere else.
+void replaceWords(QStringList& words, int at, int count, const QString& stem)
+{
+    for (int i = 0; i < count; ++i)
+        words[at + i] = stem + QString::number(i);
+}
+
+// The score as the plain table gives it, for a pair that is not identical.
+double referenceScore(const QString& a, const QString& b)
+{
+    const SimilarityText pa(a);
+    const SimilarityText pb(b);
+    const bool fewTokens = pa.tokens.size() <= 2 || pb.tokens.size() <= 2;
+    double score = 0.0;
+    if (fewTokens && a.size() <= 800 && b.size() <= 800) {
+        const double longest = double(std::max(pa.lower.size(), pb.lower.size()));
+        score = 1.0 - referenceDistance(pa.lower, pb.lower) / longest;
+    } else {
+        const double longest = double(std::max(pa.tokens.size(), pb.tokens.size()));
+        score = 1.0 - referenceDistance(pa.tokens, pb.tokens) / longest;
+    }
+    return std::min(0.99, std::max(0.0, score));
+}
+
 } // namespace
 
 class TestSimilarity : public QObject
@@ -52,6 +86,9 @@ private slots:
     void score();
     void preparation();
     void matchesPlainTableOnRandomTexts();
+    void longTextsEditedAtBothEnds_data();
+    void longTextsEditedAtBothEnds();
+    void matchesPlainTableOnLongEditedTexts();
 };
 
 void TestSimilarity::score_data()
@@ -154,6 +191,146 @@ void TestSimilarity::matchesPlainTableOnRandomTexts()
         }
         expected = std::min(0.99, expected);
         QVERIFY2(qFuzzyCompare(1.0 + similarity(pa, pb), 1.0 + expected), qPrintable(a + QLatin1Char('|') + b));
+    }
+}
+
+// Texts of distinct words edited by replacing, inserting and dropping words that occur nowhere
+// else: the distance is the number of words touched. Pairs small enough are also checked against
+// the plain table, which shows that the known value is right.
+void TestSimilarity::longTextsEditedAtBothEnds_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<double>("expected");
+
+    {
+        const QStringList before = distinctWords(0, 2000);
+        QStringList after = before;
+        replaceWords(after, 0, 10, QStringLiteral("start"));
+        replaceWords(after, 995, 10, QStringLiteral("middle"));
+        replaceWords(after, 1990, 10, QStringLiteral("end"));
+        QTest::newRow("2,000 words, ten replaced at each end and in the middle")
+            << before.join(' ') << after.join(' ') << 1.0 - 30.0 / 2000.0;
+    }
+    {
+        const QStringList before = distinctWords(0, 5000);
+        QStringList after = distinctWords(0, 40, QStringLiteral("new")) + before.mid(0, 4970);
+        replaceWords(after, 2500, 20, QStringLiteral("middle"));
+        QTest::newRow("5,000 words, 40 inserted before, 30 dropped after, 20 replaced inside")
+            << before.join(' ') << after.join(' ') << 1.0 - 90.0 / 5010.0;
+    }
+    {
+        const QStringList before = distinctWords(0, 3000);
+        QStringList after = before;
+        for (int i = 0; i < 3000; i += 50)
+            after[i] = QStringLiteral("changed") + QString::number(i);
+        after.last() = QStringLiteral("last");
+        QTest::newRow("3,000 words, every 50th and the last replaced")
+            << before.join(' ') << after.join(' ') << 1.0 - 61.0 / 3000.0;
+    }
+    {
+        // Moving one word from the front to the back of a repeating text costs two edits.
+        QString before;
+        QString after;
+        for (int i = 0; i < 50; ++i) {
+            before += QStringLiteral("ab cd ef ");
+            after += QStringLiteral("cd ef ab ");
+        }
+        QTest::newRow("repeating words shifted by one") << before << after << 1.0 - 2.0 / 150.0;
+    }
+    {
+        QString before;
+        for (int i = 0; before.size() < 790; ++i)
+            before += QChar(u'a' + (i * 7 + i / 26) % 26);
+        QString after = before;
+        after.replace(0, 5, QStringLiteral("01234"));
+        after.replace(390, 5, QStringLiteral("56789"));
+        after.replace(785, 5, QStringLiteral("01234"));
+        QTest::newRow("790 characters, five replaced at each end and in the middle")
+            << before << after << 1.0 - 15.0 / 790.0;
+        QTest::newRow("790 characters, eight inserted before, eight dropped after")
+            << before << QStringLiteral("01234567") + before.left(782) << 1.0 - 16.0 / 790.0;
+    }
+    {
+        const QStringList before = distinctWords(0, 200000);
+        QStringList after = before;
+        replaceWords(after, 0, 1000, QStringLiteral("start"));
+        replaceWords(after, 100000, 500, QStringLiteral("middle"));
+        replaceWords(after, 199000, 1000, QStringLiteral("end"));
+        QTest::newRow("200,000 words, 2,500 replaced at both ends and in the middle")
+            << before.join(' ') << after.join(' ') << 1.0 - 2500.0 / 200000.0;
+        after = before;
+        after.first() = QStringLiteral("Anfang");
+        after[100000] = QStringLiteral("Mitte");
+        after.last() = QStringLiteral("Ende");
+        QTest::newRow("200,000 words, first, middle and last replaced")
+            << before.join(' ') << after.join(' ') << 0.99;
+    }
+}
+
+void TestSimilarity::longTextsEditedAtBothEnds()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(double, expected);
+
+    QCOMPARE(similarity(SimilarityText(a), SimilarityText(b)), expected);
+    QCOMPARE(similarity(b, a), expected);
+    if (a.size() + b.size() < 80000)
+        QCOMPARE(referenceScore(a, b), expected);
+}
+
+// Random long texts over a small vocabulary, so that equal words are everywhere, each edited at
+// both ends and in a random number of other places: every score is the plain table's.
+void TestSimilarity::matchesPlainTableOnLongEditedTexts()
+{
+    QRandomGenerator random(20261220);
+    const QStringList vocabulary{"the", "a", "of", "and", "to", "in", "is", "it", "that", "was", "for", "on"};
+    const auto randomWord = [&] { return vocabulary.at(int(random.bounded(int(vocabulary.size())))); };
+    const auto edited = [&](QStringList words, int edits) {
+        const auto editAt = [&](int at) {
+            switch (random.bounded(3)) {
+            case 0:
+                words[at] = randomWord() + QStringLiteral("x");
+                break;
+            case 1:
+                words.insert(at, randomWord());
+                break;
+            default:
+                if (words.size() > 1)
+                    words.removeAt(at);
+            }
+        };
+        editAt(0);
+        for (int e = 0; e < edits; ++e)
+            editAt(int(random.bounded(int(words.size()))));
+        editAt(int(words.size()) - 1);
+        return words;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const bool characters = round % 4 == 3;
+        QStringList words;
+        if (characters) {
+            // One long word: scored character by character.
+            QString word;
+            const int length = int(random.bounded(300, 790));
+            for (int i = 0; i < length; ++i)
+                word += QChar(u'a' + random.bounded(3));
+            words = word.split(QString(), Qt::SkipEmptyParts);
+        } else {
+            const int count = int(random.bounded(300, 1500));
+            for (int i = 0; i < count; ++i)
+                words << randomWord();
+        }
+        const int edits = int(random.bounded(0, 60));
+        const QString separator = characters ? QString() : QStringLiteral(" ");
+        const QString a = words.join(separator);
+        const QString b = edited(words, edits).join(separator);
+        if (a == b || (characters && b.size() > 800))
+            continue;
+        const double expected = referenceScore(a, b);
+        QVERIFY2(qFuzzyCompare(1.0 + similarity(a, b), 1.0 + expected),
+                 qPrintable(QStringLiteral("round %1: %2 against %3").arg(round).arg(similarity(a, b)).arg(expected)));
     }
 }
 

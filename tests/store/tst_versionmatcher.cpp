@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <utility>
+
 using namespace Marlovex;
 
 namespace {
@@ -66,6 +68,17 @@ QString words(const QString& word, int count)
     QStringList list;
     for (int i = 0; i < count; ++i)
         list << word + QString::number(i);
+    return list.join(QLatin1Char(' '));
+}
+
+// The words of text with count words from position at replaced by words found nowhere else.
+QString withReplaced(const QString& text, const QList<std::pair<int, int>>& ranges)
+{
+    QStringList list = text.split(QLatin1Char(' '));
+    for (const auto& [at, count] : ranges) {
+        for (int i = at; i < at + count; ++i)
+            list[i] = QStringLiteral("new") + QString::number(i);
+    }
     return list.join(QLatin1Char(' '));
 }
 
@@ -138,6 +151,22 @@ void TestVersionMatcher::match_data()
     QTest::newRow("empty location equals only empty")
         << QStringList{"|one two three four"} << QStringList{"line 1|one two three five", "|one two three six"}
         << "-1:2 0:1" << "1";
+    // Distinct words: the distance is the number of replaced words, so 400 of 1,000 is exactly 0.6.
+    const QString thousand = words(QStringLiteral("w"), 1000);
+    QTest::newRow("long line edited at both ends and inside, exactly 0.6")
+        << QStringList{"line 1|" + thousand}
+        << QStringList{"line 1|" + withReplaced(thousand, {{0, 200}, {500, 100}, {900, 100}})} << "-1:2" << "0";
+    QTest::newRow("long line edited at both ends and inside, above 0.6")
+        << QStringList{"line 1|" + thousand}
+        << QStringList{"line 1|" + withReplaced(thousand, {{0, 200}, {500, 100}, {901, 99}})} << "0:1" << "1";
+    const QString huge = words(QStringLiteral("w"), 200000);
+    QTest::newRow("200,000-word line edited at both ends and in the middle")
+        << QStringList{"line 1|" + huge}
+        << QStringList{"line 1|" + withReplaced(huge, {{0, 1}, {100000, 1}, {199999, 1}})} << "0:1" << "1";
+    QTest::newRow("better of two long candidates wins")
+        << QStringList{"content|" + withReplaced(thousand, {{0, 300}, {700, 50}}),
+                       "content|" + withReplaced(thousand, {{0, 100}, {400, 100}, {950, 50}})}
+        << QStringList{"content|" + thousand} << "1:1" << "01";
     QTest::newRow("removed and new") << QStringList{"line 1|Keep this", "line 2|Gone entirely"}
                                      << QStringList{"line 1|Keep this", "line 2|Something else"} << "0:0 -1:2"
                                      << "10";

@@ -196,7 +196,9 @@ void TestHttpsServer::answer(QSslSocket* socket, const Response& response)
 {
     const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-        + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
+        + "\r\n";
+    if (!response.withoutLength)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto& header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     if (!response.keepOpen)

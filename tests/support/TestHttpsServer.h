@@ -40,6 +40,7 @@ public:
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
         qint64 announcedLength = -1; // Content-Length to send when >= 0, else the body's size
+        bool withoutLength = false;  // send no Content-Length: the body ends when the connection closes
         bool keepOpen = false;       // after the body, leave the connection hanging
         int delayMs = 0;             // wait this long before answering
     };
