@@ -92,7 +92,7 @@ private slots:
     void match_data();
     void match();
     void discardsPreviousUsedFlags();
-    void longLineEditedInOneWordIsFast();
+    void longLineEditedInOneWordMatches();
 };
 
 void TestVersionMatcher::match_data()
@@ -197,7 +197,7 @@ void TestVersionMatcher::discardsPreviousUsedFlags()
     QVERIFY(used.isEmpty());
 }
 
-void TestVersionMatcher::longLineEditedInOneWordIsFast()
+void TestVersionMatcher::longLineEditedInOneWordMatches()
 {
     const int count = 200000;
     const QString before = words(QStringLiteral("w"), count);
@@ -207,13 +207,10 @@ void TestVersionMatcher::longLineEditedInOneWordIsFast()
 
     const QList<Segment> newSegments{{QStringLiteral("line 1"), after}};
     QList<char> used;
-    QElapsedTimer timer;
-    timer.start();
+    // Its time is a budget of the benchmark's "longline" scenario.
     const QList<SegmentMatch> matches =
         matchSegments(storedOf({QStringLiteral("line 1|") + before}), newSegments, hashesOf(newSegments), &used);
-    const qint64 elapsed = timer.elapsed();
     QCOMPARE(describe(matches), QStringLiteral("0:1"));
-    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 MARLOVEX_TEST_MAIN(TestVersionMatcher)
