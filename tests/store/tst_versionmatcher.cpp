@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <utility>
