@@ -58,10 +58,6 @@ void removeConnection(const QString& connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-} // namespace Marlovex::ProjectInternal
-
-namespace Marlovex::ProjectInternal {
-
 bool inTransaction(const QSqlDatabase& connection)
 {
     const QSqlDriver* driver = connection.driver();
