@@ -10,9 +10,12 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -397,12 +400,106 @@ void benchWord(const QString& folder, Corpus& corpus)
            seconds(timer), 2.0, QStringLiteral("s"));
 }
 
+// Peak resident memory of this process so far, in MB.
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Runs this program again with the arguments and returns the peak memory the child prints, or -1.
+double childPeak(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1.0;
+    bool ok = false;
+    const double peak = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? peak : -1.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The child of the export's memory figure: opens the project and exports its first document.
+int exportChild(const QString& projectPath, const QString& outputPath)
+{
+    QString error;
+    auto project = Project::open(projectPath, &error);
+    if (!project || project->documents().isEmpty())
+        return 1;
+    if (!project->exportDocument(project->documents().constFirst().id, kTarget, outputPath, &error)) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// A Word document as LibreOffice writes it (bench/data/realistic.docx, made by
+// make_realistic_docx.py): 5,000 paragraphs with 100 headings, bold or italic on a fifth of the
+// words and 250 footnotes. Times are the median of five runs.
+void benchRealisticWord(const QString& folder)
+{
+    const QString source = QStringLiteral(MARLOVEX_BENCH_DATA_DIR "/realistic.docx");
+    QString error;
+    const QString projectPath = folder + "/realistic.mlvx";
+    auto project = Project::create(projectPath, QStringLiteral("bench"), kSource, &error);
+    if (!project || !QFile::exists(source)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return;
+    }
+    std::vector<double> imports;
+    qint64 doc = -1;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 version = project->addDocument(source, &error);
+        imports.push_back(seconds(timer));
+        if (version < 0) {
+            std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
+            return;
+        }
+        if (doc < 0)
+            doc = project->documents().constFirst().id;
+    }
+    report(QStringLiteral("import of a realistic 5,000-paragraph Word document (LibreOffice)"), median(imports), 0.4,
+           QStringLiteral("s"));
+    project->addTarget(doc, kTarget);
+    const QList<SegmentRow> segments = project->segments(doc, kTarget);
+    project->beginBatch();
+    for (const SegmentRow& row : segments)
+        project->setTranslation(row.id, kTarget, QStringLiteral("Ü ") + row.source, Draft, QStringLiteral("manual"));
+    project->endBatch();
+
+    std::vector<double> exports;
+    bool exported = true;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        exported = project->exportDocument(doc, kTarget, folder + "/realistic.de.docx", &error) && exported;
+        exports.push_back(seconds(timer));
+    }
+    report(QStringLiteral("export of it, every paragraph translated%1").arg(exported ? QString() : QStringLiteral(" (failed)")),
+           exported ? median(exports) : -1.0, 0.5, QStringLiteral("s"));
+    project.reset();
+    const double peak = childPeak({QStringLiteral("--export-child"), projectPath, folder + "/realistic.child.docx"});
+    report(QStringLiteral("peak memory of a process that opens the project and exports it"), peak, 150.0,
+           QStringLiteral("MB"));
+}
+
 void printTable()
 {
     QTextStream out(stdout);
     out << "| Scenario | Measured | Budget |\n|---|---:|---:|\n";
     for (const Row& row : rows) {
-        const int decimals = row.unit == QLatin1String("ms") ? 1 : 3;
+        const int decimals = row.unit == QLatin1String("s") ? 3 : 1;
         out << "| " << row.scenario << " | " << QString::number(row.measured, 'f', decimals) << ' ' << row.unit << " | "
             << (row.budget > 0.0 ? QString::number(row.budget, 'g') + QLatin1Char(' ') + row.unit : QStringLiteral("-"))
             << " |\n";
@@ -414,6 +511,8 @@ void printTable()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--export-child"))
+        return exportChild(app.arguments().at(2), app.arguments().at(3));
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -427,6 +526,8 @@ int main(int argc, char* argv[])
         benchVersionMatching(corpus);
     if (wanted("word"))
         benchWord(folder.path(), corpus);
+    if (wanted("realword"))
+        benchRealisticWord(folder.path());
     if (wanted("pretranslation"))
         benchPreTranslation(folder.path(), corpus);
     if (wanted("confirm"))
@@ -434,7 +535,9 @@ int main(int argc, char* argv[])
     if (wanted("suggestions"))
         benchSuggestions(folder.path(), corpus);
     printTable();
-    const bool withinBudget = std::all_of(rows.begin(), rows.end(),
-                                          [](const Row& row) { return row.budget <= 0.0 || row.measured <= row.budget; });
+    // A failed measurement (negative) misses its budget too.
+    const bool withinBudget = std::all_of(rows.begin(), rows.end(), [](const Row& row) {
+        return row.budget == 0.0 || (row.budget > 0.0 && row.measured >= 0.0 && row.measured <= row.budget);
+    });
     return withinBudget ? 0 : 2;
 }
