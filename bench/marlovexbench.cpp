@@ -1,6 +1,7 @@
 // Times memory lookups, pre-translation, version matching and Word import and export on seeded
 // synthetic data, and prints one table row per scenario with its budget.
 
+#include "FormatRegistry.h"
 #include "Project.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
@@ -10,12 +11,14 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -494,6 +497,127 @@ void benchRealisticWord(const QString& folder)
            QStringLiteral("MB"));
 }
 
+constexpr qint64 kBigPicture = qint64(250) * 1024 * 1024;
+constexpr int kBigPictures = 3;
+
+// A Word package of one paragraph that shows three pictures of 250 MiB of zeros each (about
+// 750 KB on disk), written by libzip from a sparse file so that nothing holds them whole.
+bool writeBigPicturePackage(const QString& folder, const QString& path)
+{
+    const QString zerosPath = folder + QStringLiteral("/zeros.bin");
+    QFile zeros(zerosPath);
+    if (!zeros.open(QIODevice::WriteOnly) || !zeros.resize(kBigPicture))
+        return false;
+    zeros.close();
+    QByteArray body;
+    QByteArray rels;
+    for (int i = 1; i <= kBigPictures; ++i) {
+        body += QStringLiteral("<w:drawing><a:blip xmlns:a=\"urn:a\" r:embed=\"rId%1\"/></w:drawing>").arg(i).toUtf8();
+        rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                               "2006/relationships/image\" Target=\"media/image%1.png\"/>")
+                    .arg(i)
+                    .toUtf8();
+    }
+    const QByteArray document =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body><w:p><w:r>"
+        + body + "<w:t>Three large pictures</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray relationships =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels
+        + "</Relationships>";
+    const QByteArray types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"png\" "
+        "ContentType=\"image/png\"/></Types>";
+    int err = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!archive)
+        return false;
+    const auto addBuffer = [archive](const char* name, const QByteArray& bytes) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        return source && zip_file_add(archive, name, source, 0) >= 0;
+    };
+    bool added = addBuffer("[Content_Types].xml", types) && addBuffer("word/document.xml", document)
+        && addBuffer("word/_rels/document.xml.rels", relationships);
+    for (int i = 1; added && i <= kBigPictures; ++i) {
+        // The last one is a byte shorter: it is not replaced, so the export copies it.
+        const zip_int64_t length = i == kBigPictures ? kBigPicture - 1 : -1;
+        zip_source_t* source = zip_source_file(archive, QFile::encodeName(zerosPath).constData(), 0, length);
+        added = source && zip_file_add(archive, QStringLiteral("word/media/image%1.png").arg(i).toUtf8().constData(),
+                                       source, 0) >= 0;
+    }
+    if (!added || zip_close(archive) != 0) {
+        zip_discard(archive);
+        return false;
+    }
+    QFile::remove(zerosPath);
+    return true;
+}
+
+// SHA-1 of a picture of zeros, as the image panel would store it for a replacement.
+QString zerosHash()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QByteArray chunk(1024 * 1024, '\0');
+    for (qint64 done = 0; done < kBigPicture; done += chunk.size())
+        hash.addData(chunk);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The child of the large-picture figures: one operation on the package, then its peak memory.
+int bigPictureChild(const QString& operation, const QString& path, const QString& folder)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    const FormatHandler* handler = FormatRegistry::forFile(path);
+    QString error;
+    bool done = false;
+    if (operation == QLatin1String("extract")) {
+        QList<Segment> segments;
+        done = handler->extract(bytes, &segments, &error) && segments.size() == 1;
+    } else if (operation == QLatin1String("build")) {
+        QByteArray out;
+        done = handler->build(bytes, {QStringLiteral("Drei große Bilder")}, &out, &error) && !out.isEmpty();
+    } else {
+        auto project = Project::create(folder + QStringLiteral("/pictures.mlvx"), QStringLiteral("bench"), kSource, &error);
+        const qint64 version = project ? project->addDocument(path, &error) : -1;
+        if (version > 0) {
+            const qint64 doc = project->documents().constFirst().id;
+            project->addTarget(doc, kTarget);
+            const QList<SegmentRow> rows = project->segments(doc, kTarget);
+            project->setTranslation(rows.first().id, kTarget, QStringLiteral("Drei große Bilder"), Draft,
+                                    QStringLiteral("manual"));
+            project->setImageReplacement(doc, kTarget, zerosHash(), QStringLiteral("small.gif"), "GIF89a");
+            done = project->exportDocument(doc, kTarget, folder + QStringLiteral("/pictures.de.docx"), &error);
+        }
+    }
+    if (!done) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(operation), qPrintable(error));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// Peak memory of extract, build and export (import, two of the pictures replaced, export) of a
+// package with three pictures of 250 MiB each, each in a process of its own.
+void benchBigPictures(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/pictures.docx");
+    if (!writeBigPicturePackage(folder, path)) {
+        std::fprintf(stderr, "set-up failed: cannot write %s\n", qPrintable(path));
+        return;
+    }
+    for (const char* operation : {"extract", "build", "export"}) {
+        const double peak = childPeak({QStringLiteral("--big-pictures-child"), QLatin1String(operation), path, folder});
+        report(QStringLiteral("peak memory of %1 of a Word package with three 250 MiB pictures (%2 KB)")
+                   .arg(QLatin1String(operation))
+                   .arg(QFileInfo(path).size() / 1024),
+               peak, 200.0, QStringLiteral("MB"));
+    }
+}
+
 void printTable()
 {
     QTextStream out(stdout);
@@ -513,6 +637,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--export-child"))
         return exportChild(app.arguments().at(2), app.arguments().at(3));
+    if (app.arguments().size() == 5 && app.arguments().at(1) == QLatin1String("--big-pictures-child"))
+        return bigPictureChild(app.arguments().at(2), app.arguments().at(3), app.arguments().at(4));
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -528,6 +654,8 @@ int main(int argc, char* argv[])
         benchWord(folder.path(), corpus);
     if (wanted("realword"))
         benchRealisticWord(folder.path());
+    if (wanted("pictures"))
+        benchBigPictures(folder.path());
     if (wanted("pretranslation"))
         benchPreTranslation(folder.path(), corpus);
     if (wanted("confirm"))
