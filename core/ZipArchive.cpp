@@ -37,6 +37,7 @@ namespace {
 const QString kInvalidZip = QStringLiteral("The file is not a valid ZIP container.");
 const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 constexpr qint64 kReadChunk = 64 * 1024;
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 struct ArchiveCloser
 {
@@ -171,8 +172,11 @@ bool addEntry(zip_t* archive, const ZipEntry& entry)
     if (copied)
         return entry.stored->method != ZIP_CM_STORE || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     // OpenDocument wants its "mimetype" entry stored, so that it can be read at a fixed offset.
+    // Everything else at zlib's default level: libzip's own (9) takes three times as long on a
+    // document's XML for 5 % fewer bytes.
     const bool store = directory || entry.name == QLatin1String("mimetype");
-    return zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0;
+    return zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                    store ? 0 : kDeflateLevel) == 0;
 }
 
 QByteArray sourceBytes(zip_source_t* source)
