@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sys/resource.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -403,12 +402,18 @@ void benchWord(const QString& folder, Corpus& corpus)
            seconds(timer), 2.0, QStringLiteral("s"));
 }
 
-// Peak resident memory of this process so far, in MB.
+// Peak resident memory of this process so far, in MB: the high-water mark of its own memory
+// map. (getrusage would also count the parent's resident memory at the time of the fork.)
 double peakMegabytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    }
+    return -1.0;
 }
 
 // Runs this program again with the arguments and returns the peak memory the child prints, or -1.
@@ -489,12 +494,13 @@ void benchRealisticWord(const QString& folder)
         exported = project->exportDocument(doc, kTarget, folder + "/realistic.de.docx", &error) && exported;
         exports.push_back(seconds(timer));
     }
-    report(QStringLiteral("export of it, every paragraph translated%1").arg(exported ? QString() : QStringLiteral(" (failed)")),
+    report(QStringLiteral("export of the realistic document, every segment translated%1")
+               .arg(exported ? QString() : QStringLiteral(" (failed)")),
            exported ? median(exports) : -1.0, 0.5, QStringLiteral("s"));
     project.reset();
     const double peak = childPeak({QStringLiteral("--export-child"), projectPath, folder + "/realistic.child.docx"});
-    report(QStringLiteral("peak memory of a process that opens the project and exports it"), peak, 150.0,
-           QStringLiteral("MB"));
+    report(QStringLiteral("peak memory of a process that opens the project and exports the realistic document"), peak,
+           150.0, QStringLiteral("MB"));
 }
 
 constexpr qint64 kBigPicture = qint64(250) * 1024 * 1024;
