@@ -111,6 +111,8 @@ bool PackageFormatHandler::buildWithImages(const QByteArray& data, const QString
     if (!byContentHash.isEmpty()) {
         for (const ImageInfo& image : packageImages(entries)) {
             const int index = ZipArchive::indexOf(entries, image.path);
+            if (index < 0)
+                continue;
             const auto it = byContentHash.constFind(contentHash(entries.at(index)));
             if (it != byContentHash.cend())
                 replacements.insert(image.path, it.value());

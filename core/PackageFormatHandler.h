@@ -25,7 +25,7 @@ public:
     // Which way renamed images are patched: OpenDocument (true) or Word (false).
     virtual bool isOpenDocument() const = 0;
 
-    // Most XML that one package may hold in the parts parsed into a DOM: a DOM takes about thirty
+    // Most XML that one package may hold in the parts parsed into a DOM: a DOM takes about fifty
     // times the size of its text.
     static constexpr qint64 kMaxParsedXml = qint64(64) * 1024 * 1024;
 
