@@ -1,6 +1,7 @@
 // Times memory lookups, pre-translation, version matching and Word import and export on seeded
 // synthetic data, and prints one table row per scenario with its budget.
 
+#include "FormatRegistry.h"
 #include "MainWindow.h"
 #include "Project.h"
 #include "RowFitter.h"
@@ -14,6 +15,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTableView>
 #include <QTimer>
@@ -21,6 +24,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -575,12 +580,234 @@ void benchRowFitting(const QString& folder, Corpus& corpus)
         report(QStringLiteral("rows whose sliced fit differs from a full fit"), differing, 0.5, QStringLiteral("rows"));
 }
 
+// Peak resident memory of this process so far, in MB: the high-water mark of its own memory
+// map. (getrusage would also count the parent's resident memory at the time of the fork.)
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    }
+    return -1.0;
+}
+
+// Runs this program again with the arguments and returns the peak memory the child prints, or -1.
+double childPeak(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1.0;
+    bool ok = false;
+    const double peak = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? peak : -1.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The child of the export's memory figure: opens the project and exports its first document.
+int exportChild(const QString& projectPath, const QString& outputPath)
+{
+    QString error;
+    auto project = Project::open(projectPath, &error);
+    if (!project || project->documents().isEmpty())
+        return 1;
+    if (!project->exportDocument(project->documents().constFirst().id, kTarget, outputPath, &error)) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// A Word document as LibreOffice writes it (bench/data/realistic.docx, made by
+// make_realistic_docx.py): 5,000 paragraphs with 100 headings, bold or italic on a fifth of the
+// words and 250 footnotes. Times are the median of five runs.
+void benchRealisticWord(const QString& folder)
+{
+    const QString source = QStringLiteral(MARLOVEX_BENCH_DATA_DIR "/realistic.docx");
+    QString error;
+    const QString projectPath = folder + "/realistic.mlvx";
+    auto project = Project::create(projectPath, QStringLiteral("bench"), kSource, &error);
+    if (!project || !QFile::exists(source)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return;
+    }
+    std::vector<double> imports;
+    qint64 doc = -1;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 version = project->addDocument(source, &error);
+        imports.push_back(seconds(timer));
+        if (version < 0) {
+            std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
+            return;
+        }
+        if (doc < 0)
+            doc = project->documents().constFirst().id;
+    }
+    report(QStringLiteral("import of a realistic 5,000-paragraph Word document (LibreOffice)"), median(imports), 0.4,
+           QStringLiteral("s"));
+    project->addTarget(doc, kTarget);
+    const QList<SegmentRow> segments = project->segments(doc, kTarget);
+    project->beginBatch();
+    for (const SegmentRow& row : segments)
+        project->setTranslation(row.id, kTarget, QStringLiteral("Ü ") + row.source, Draft, QStringLiteral("manual"));
+    project->endBatch();
+
+    std::vector<double> exports;
+    bool exported = true;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        exported = project->exportDocument(doc, kTarget, folder + "/realistic.de.docx", &error) && exported;
+        exports.push_back(seconds(timer));
+    }
+    report(QStringLiteral("export of the realistic document, every segment translated%1")
+               .arg(exported ? QString() : QStringLiteral(" (failed)")),
+           exported ? median(exports) : -1.0, 0.5, QStringLiteral("s"));
+    project.reset();
+    const double peak = childPeak({QStringLiteral("--export-child"), projectPath, folder + "/realistic.child.docx"});
+    report(QStringLiteral("peak memory of a process that opens the project and exports the realistic document"), peak,
+           150.0, QStringLiteral("MB"));
+}
+
+constexpr qint64 kBigPicture = qint64(250) * 1024 * 1024;
+constexpr int kBigPictures = 3;
+
+// A Word package of one paragraph that shows three pictures of 250 MiB of zeros each (about
+// 750 KB on disk), written by libzip from a sparse file so that nothing holds them whole.
+bool writeBigPicturePackage(const QString& folder, const QString& path)
+{
+    const QString zerosPath = folder + QStringLiteral("/zeros.bin");
+    QFile zeros(zerosPath);
+    if (!zeros.open(QIODevice::WriteOnly) || !zeros.resize(kBigPicture))
+        return false;
+    zeros.close();
+    QByteArray body;
+    QByteArray rels;
+    for (int i = 1; i <= kBigPictures; ++i) {
+        body += QStringLiteral("<w:drawing><a:blip xmlns:a=\"urn:a\" r:embed=\"rId%1\"/></w:drawing>").arg(i).toUtf8();
+        rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                               "2006/relationships/image\" Target=\"media/image%1.png\"/>")
+                    .arg(i)
+                    .toUtf8();
+    }
+    const QByteArray document =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body><w:p><w:r>"
+        + body + "<w:t>Three large pictures</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray relationships =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels
+        + "</Relationships>";
+    const QByteArray types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"png\" "
+        "ContentType=\"image/png\"/></Types>";
+    int err = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!archive)
+        return false;
+    const auto addBuffer = [archive](const char* name, const QByteArray& bytes) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        return source && zip_file_add(archive, name, source, 0) >= 0;
+    };
+    bool added = addBuffer("[Content_Types].xml", types) && addBuffer("word/document.xml", document)
+        && addBuffer("word/_rels/document.xml.rels", relationships);
+    for (int i = 1; added && i <= kBigPictures; ++i) {
+        // The last one is a byte shorter: it is not replaced, so the export copies it.
+        const zip_int64_t length = i == kBigPictures ? kBigPicture - 1 : -1;
+        zip_source_t* source = zip_source_file(archive, QFile::encodeName(zerosPath).constData(), 0, length);
+        added = source && zip_file_add(archive, QStringLiteral("word/media/image%1.png").arg(i).toUtf8().constData(),
+                                       source, 0) >= 0;
+    }
+    if (!added || zip_close(archive) != 0) {
+        zip_discard(archive);
+        return false;
+    }
+    QFile::remove(zerosPath);
+    return true;
+}
+
+// SHA-1 of a picture of zeros, as the image panel would store it for a replacement.
+QString zerosHash()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QByteArray chunk(1024 * 1024, '\0');
+    for (qint64 done = 0; done < kBigPicture; done += chunk.size())
+        hash.addData(chunk);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The child of the large-picture figures: one operation on the package, then its peak memory.
+int bigPictureChild(const QString& operation, const QString& path, const QString& folder)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    const FormatHandler* handler = FormatRegistry::forFile(path);
+    QString error;
+    bool done = false;
+    if (operation == QLatin1String("extract")) {
+        QList<Segment> segments;
+        done = handler->extract(bytes, &segments, &error) && segments.size() == 1;
+    } else if (operation == QLatin1String("build")) {
+        QByteArray out;
+        done = handler->build(bytes, {QStringLiteral("Drei große Bilder")}, &out, &error) && !out.isEmpty();
+    } else {
+        auto project = Project::create(folder + QStringLiteral("/pictures.mlvx"), QStringLiteral("bench"), kSource, &error);
+        const qint64 version = project ? project->addDocument(path, &error) : -1;
+        if (version > 0) {
+            const qint64 doc = project->documents().constFirst().id;
+            project->addTarget(doc, kTarget);
+            const QList<SegmentRow> rows = project->segments(doc, kTarget);
+            project->setTranslation(rows.first().id, kTarget, QStringLiteral("Drei große Bilder"), Draft,
+                                    QStringLiteral("manual"));
+            project->setImageReplacement(doc, kTarget, zerosHash(), QStringLiteral("small.gif"), "GIF89a");
+            done = project->exportDocument(doc, kTarget, folder + QStringLiteral("/pictures.de.docx"), &error);
+        }
+    }
+    if (!done) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(operation), qPrintable(error));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// Peak memory of extract, build and export (import, two of the pictures replaced, export) of a
+// package with three pictures of 250 MiB each, each in a process of its own.
+void benchBigPictures(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/pictures.docx");
+    if (!writeBigPicturePackage(folder, path)) {
+        std::fprintf(stderr, "set-up failed: cannot write %s\n", qPrintable(path));
+        return;
+    }
+    for (const char* operation : {"extract", "build", "export"}) {
+        const double peak = childPeak({QStringLiteral("--big-pictures-child"), QLatin1String(operation), path, folder});
+        report(QStringLiteral("peak memory of %1 of a Word package with three 250 MiB pictures (%2 KB)")
+                   .arg(QLatin1String(operation))
+                   .arg(QFileInfo(path).size() / 1024),
+               peak, 200.0, QStringLiteral("MB"));
+    }
+}
+
 void printTable()
 {
     QTextStream out(stdout);
     out << "| Scenario | Measured | Budget |\n|---|---:|---:|\n";
     for (const Row& row : rows) {
-        const int decimals = row.unit == QLatin1String("ms") ? 1 : 3;
+        const int decimals = row.unit == QLatin1String("s") ? 3 : 1;
         out << "| " << row.scenario << " | " << QString::number(row.measured, 'f', decimals) << ' ' << row.unit << " | "
             << (row.budget > 0.0 ? QString::number(row.budget, 'g') + QLatin1Char(' ') + row.unit : QStringLiteral("-"))
             << " |\n";
@@ -595,13 +822,17 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--export-child"))
+        return exportChild(app.arguments().at(2), app.arguments().at(3));
+    if (app.arguments().size() == 5 && app.arguments().at(1) == QLatin1String("--big-pictures-child"))
+        return bigPictureChild(app.arguments().at(2), app.arguments().at(3), app.arguments().at(4));
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    // Scenario names as arguments run only those: matching, longline, word, pretranslation, confirm,
-    // suggestions, rows.
+    // Scenario names as arguments run only those: matching, longline, word, realword, pictures,
+    // pretranslation, confirm, suggestions, rows.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
@@ -611,6 +842,10 @@ int main(int argc, char* argv[])
         benchLongLine(folder.path());
     if (wanted("word"))
         benchWord(folder.path(), corpus);
+    if (wanted("realword"))
+        benchRealisticWord(folder.path());
+    if (wanted("pictures"))
+        benchBigPictures(folder.path());
     if (wanted("pretranslation"))
         benchPreTranslation(folder.path(), corpus);
     if (wanted("confirm"))
@@ -620,7 +855,9 @@ int main(int argc, char* argv[])
     if (wanted("rows"))
         benchRowFitting(folder.path(), corpus);
     printTable();
-    const bool withinBudget = std::all_of(rows.begin(), rows.end(),
-                                          [](const Row& row) { return row.budget <= 0.0 || row.measured <= row.budget; });
+    // A failed measurement (negative) misses its budget too.
+    const bool withinBudget = std::all_of(rows.begin(), rows.end(), [](const Row& row) {
+        return row.budget == 0.0 || (row.budget > 0.0 && row.measured >= 0.0 && row.measured <= row.budget);
+    });
     return withinBudget ? 0 : 2;
 }

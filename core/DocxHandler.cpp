@@ -415,13 +415,14 @@ QList<ImageInfo> DocxHandler::packageImages(const QList<ZipEntry>& entries) cons
     return PackageImages::docxImages(entries);
 }
 
-bool DocxHandler::process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
-                          QByteArray* out, QString* error) const
+bool DocxHandler::parsesEntry(const QString& name) const
 {
-    QList<ZipEntry> entries;
-    if (!ZipArchive::read(data, &entries, error))
-        return false;
+    return PackageImages::isDocxContentPart(name) || name == kCorePropsName || name == kCustomPropsName;
+}
 
+bool DocxHandler::processEntries(QList<ZipEntry>& entries, QList<Segment>* segments, const QStringList* translations,
+                                 QString* error) const
+{
     const QList<int> parts = PackageImages::docxContentParts(entries);
     if (parts.isEmpty()) {
         if (error)
@@ -441,9 +442,6 @@ bool DocxHandler::process(const QByteArray& data, QList<Segment>* segments, cons
         if (!processPropertyPart(entries[part], name == kCustomPropsName, segments, translations, index, error))
             return false;
     }
-
-    if (out)
-        *out = ZipArchive::write(entries);
     return true;
 }
 

@@ -12,11 +12,14 @@ public:
     QString id() const override;
     QString displayName() const override;
     QStringList extensions() const override;
-    bool process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
-                 QByteArray* out, QString* error) const override;
 
     QList<ImageInfo> packageImages(const QList<ZipEntry>& entries) const override;
     bool isOpenDocument() const override;
+
+protected:
+    bool parsesEntry(const QString& name) const override;
+    bool processEntries(QList<ZipEntry>& entries, QList<Segment>* segments, const QStringList* translations,
+                        QString* error) const override;
 };
 
 } // namespace Marlovex

@@ -1,5 +1,7 @@
 #include "FormatHandler.h"
 
+#include <QCryptographicHash>
+
 namespace Marlovex {
 
 QList<ImageInfo> FormatHandler::images(const QByteArray&) const
@@ -28,6 +30,31 @@ bool FormatHandler::build(const QByteArray& data, const QStringList& translation
                           QString* error) const
 {
     return process(data, nullptr, &translations, out, error);
+}
+
+bool FormatHandler::buildWithImages(const QByteArray& data, const QStringList& translations,
+                                    const QHash<QString, ImageReplacement>& byContentHash, QByteArray* out,
+                                    QString* error) const
+{
+    if (!out)
+        return false;
+    QByteArray built;
+    if (!build(data, translations, &built, error))
+        return false;
+    QHash<QString, ImageReplacement> replacements;
+    if (!byContentHash.isEmpty()) {
+        for (const ImageInfo& image : images(data)) {
+            const QString hash = QString::fromLatin1(QCryptographicHash::hash(image.data, QCryptographicHash::Sha1).toHex());
+            const auto it = byContentHash.constFind(hash);
+            if (it != byContentHash.cend())
+                replacements.insert(image.path, it.value());
+        }
+    }
+    if (replacements.isEmpty()) {
+        *out = built;
+        return true;
+    }
+    return replaceImages(built, replacements, out, error);
 }
 
 } // namespace Marlovex

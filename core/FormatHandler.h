@@ -45,6 +45,11 @@ public:
                                QByteArray* out, QString* error) const;
     virtual bool process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
                          QByteArray* out, QString* error) const = 0;
+    // build() followed by replaceImages() for the images whose original bytes have a SHA-1
+    // (lower-case hexadecimal) that is a key of `byContentHash`; packages do both in one pass.
+    virtual bool buildWithImages(const QByteArray& data, const QStringList& translations,
+                                 const QHash<QString, ImageReplacement>& byContentHash, QByteArray* out,
+                                 QString* error) const;
 
     bool extract(const QByteArray& data, QList<Segment>* segments, QString* error) const;
     bool build(const QByteArray& data, const QStringList& translations, QByteArray* out, QString* error) const;

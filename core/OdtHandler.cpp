@@ -509,12 +509,14 @@ QList<ImageInfo> OdtHandler::packageImages(const QList<ZipEntry>& entries) const
     return PackageImages::odtImages(entries);
 }
 
-bool OdtHandler::process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
-                         QByteArray* out, QString* error) const
+bool OdtHandler::parsesEntry(const QString& name) const
 {
-    QList<ZipEntry> entries;
-    if (!ZipArchive::read(data, &entries, error))
-        return false;
+    return name == QLatin1String("content.xml") || name == QLatin1String("meta.xml");
+}
+
+bool OdtHandler::processEntries(QList<ZipEntry>& entries, QList<Segment>* segments, const QStringList* translations,
+                                QString* error) const
+{
     const int contentIndex = ZipArchive::indexOf(entries, QStringLiteral("content.xml"));
     if (contentIndex < 0) {
         if (error)
@@ -569,10 +571,8 @@ bool OdtHandler::process(const QByteArray& data, QList<Segment>* segments, const
             entries[metaIndex].data = serializeXml(meta, metaBytes);
     }
 
-    if (out) {
-        putMimetypeFirst(&entries);
-        *out = ZipArchive::write(entries);
-    }
+    // Only the written package sees the order; extraction does not depend on it.
+    putMimetypeFirst(&entries);
     return true;
 }
 

@@ -221,12 +221,17 @@ QString renamed(const QList<ZipEntry>& entries, const QString& name, const QStri
 
 } // namespace
 
-QList<int> docxContentParts(const QList<ZipEntry>& entries)
+bool isDocxContentPart(const QString& name)
 {
     static const QRegularExpression partRe(QStringLiteral("^word/(document|header\\d*|footer\\d*|footnotes|endnotes)\\.xml$"));
+    return partRe.match(name).hasMatch();
+}
+
+QList<int> docxContentParts(const QList<ZipEntry>& entries)
+{
     QList<int> parts;
     for (int i = 0; i < entries.size(); ++i) {
-        if (partRe.match(entries.at(i).name).hasMatch())
+        if (isDocxContentPart(entries.at(i).name))
             parts << i;
     }
     const QString document = QStringLiteral("word/document.xml");
@@ -304,6 +309,7 @@ void replace(QList<ZipEntry>& entries, const QHash<QString, ImageReplacement>& r
             continue;
         const ImageReplacement& replacement = replacements[key];
         entries[index].data = replacement.data;
+        entries[index].stored.reset();
         const QString suffix = cleanSuffix(replacement.ext);
         if (suffix.isEmpty() || suffix == suffixOf(key))
             continue;
@@ -314,6 +320,16 @@ void replace(QList<ZipEntry>& entries, const QHash<QString, ImageReplacement>& r
         else
             patchWord(entries, key, newName, suffix);
     }
+}
+
+bool readsEntry(const QString& name, bool isOpenDocument)
+{
+    if (isOpenDocument) {
+        return name == QLatin1String("content.xml") || name == QLatin1String("styles.xml")
+            || name == QLatin1String("META-INF/manifest.xml");
+    }
+    return name.endsWith(QLatin1String(".rels")) || name == QLatin1String("[Content_Types].xml")
+        || isDocxContentPart(name);
 }
 
 QString mimeForExtension(const QString& suffix)

@@ -20,6 +20,9 @@ using ProjectInternal::nowText;
 
 namespace {
 
+// SQLite's largest string or blob (SQLITE_MAX_LENGTH as Debian builds it).
+constexpr qint64 kMaxImportSize = 1000000000;
+
 qint64 failed(QString* error, const QString& text)
 {
     if (error)
@@ -52,9 +55,17 @@ qint64 Project::importVersion(qint64 documentId, const QString& path, const QStr
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    // The file is stored as one value, which SQLite caps; a larger file is refused before it is
+    // read, and one that grows while it is read is not read further than that.
+    const QString tooLarge =
+        QStringLiteral("The file %1 is too large to import (more than 1,000,000,000 bytes).").arg(path);
+    if (file.size() > kMaxImportSize)
+        return failed(error, tooLarge);
+    const QByteArray bytes = file.read(kMaxImportSize + 1);
     if (file.error() != QFileDevice::NoError)
         return failed(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (bytes.size() > kMaxImportSize)
+        return failed(error, tooLarge);
     file.close();
 
     const FormatHandler* handler = FormatRegistry::forFile(path);
@@ -334,13 +345,8 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
     for (const SegmentRow& row : rows)
         targets.append(row.status == NotTranslatable ? QString() : row.text);
 
-    QByteArray output;
-    QString handlerError;
-    if (!handler->build(stored, targets, &output, &handlerError))
-        return fail(handlerError);
-
-    // Replacements are keyed by the original image's content; the package's images are read only
-    // when some exist. An export that silently lacks the translated images would look complete.
+    // Replacements are keyed by the original image's content. An export that silently lacked
+    // the translated images would look complete, so a failed read fails it.
     QSqlQuery replacementRows =
         prepare(QStringLiteral("SELECT orig_hash, ext, data FROM image_translations WHERE doc_id=? AND lang=?"));
     if (!exec(replacementRows, {documentId, language}))
@@ -350,20 +356,11 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
         byHash.insert(replacementRows.value(0).toString(),
                       {replacementRows.value(2).toByteArray(), replacementRows.value(1).toString().toLower()});
     }
-    QHash<QString, ImageReplacement> replacements;
-    if (!byHash.isEmpty()) {
-        for (const ImageInfo& image : handler->images(stored)) {
-            const auto it = byHash.constFind(hexHash(image.data, QCryptographicHash::Sha1));
-            if (it != byHash.cend())
-                replacements.insert(image.path, it.value());
-        }
-    }
-    if (!replacements.isEmpty()) {
-        QByteArray replaced;
-        if (!handler->replaceImages(output, replacements, &replaced, &handlerError))
-            return fail(handlerError);
-        output = replaced;
-    }
+    // One pass over the package: translations and replaced images together.
+    QByteArray output;
+    QString handlerError;
+    if (!handler->buildWithImages(stored, targets, byHash, &output, &handlerError))
+        return fail(handlerError);
 
     // Written beside the target and renamed on commit: a failure leaves an existing file untouched.
     QSaveFile file(outputPath);

@@ -12,11 +12,32 @@
 
 namespace Marlovex {
 
+// An opened package that entries which were not inflated still point into. libzip reads the
+// bytes in place, so they are kept here as long as any such entry lives.
+struct ZipStoredEntry
+{
+    struct Package
+    {
+        QByteArray bytes;
+        zip_t* archive = nullptr;
+        ~Package()
+        {
+            if (archive)
+                zip_discard(archive);
+        }
+    };
+    std::shared_ptr<Package> package;
+    zip_uint64_t index = 0;
+    qint64 size = 0;
+    zip_int32_t method = ZIP_CM_STORE;
+};
+
 namespace {
 
 const QString kInvalidZip = QStringLiteral("The file is not a valid ZIP container.");
 const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 constexpr qint64 kReadChunk = 64 * 1024;
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 struct ArchiveCloser
 {
@@ -59,6 +80,7 @@ struct EntryInfo
     zip_uint64_t index = 0;
     QString name;
     qint64 size = 0;
+    zip_int32_t method = ZIP_CM_STORE;
 };
 
 // Everything that can be judged from the directory alone, before any data is inflated.
@@ -90,24 +112,30 @@ bool collectEntries(zip_t* archive, QList<EntryInfo>* infos)
         if (name.isEmpty() || names.contains(name))
             return false;
         names.insert(name);
-        infos->append({zip_uint64_t(i), name, qint64(st.size)});
+        infos->append({zip_uint64_t(i), name, qint64(st.size), st.comp_method});
     }
     return true;
 }
 
-// Inflates one entry; never holds more than its declared size plus one chunk, so an entry whose
-// directory record understates its size fails instead of growing without bound.
-bool readEntry(zip_t* archive, const EntryInfo& info, QByteArray* out)
+// Inflates a stored entry in chunks; `target` (when given, room for the declared size) receives
+// the bytes in place, otherwise one chunk buffer is reused. An entry whose directory record
+// understates its size fails after the declared size instead of growing without bound.
+bool inflateEntry(const ZipStoredEntry& stored, char* target, const std::function<void(QByteArrayView)>& sink)
 {
-    FilePtr file(zip_fopen_index(archive, info.index, 0));
+    FilePtr file(zip_fopen_index(stored.package->archive, stored.index, 0));
     if (!file)
         return false;
-    out->resize(info.size);
+    QByteArray chunk;
+    if (!target)
+        chunk.resize(qMin(kReadChunk, qMax<qint64>(stored.size, 1)));
     qint64 done = 0;
-    while (done < info.size) {
-        const zip_int64_t n = zip_fread(file.get(), out->data() + done, zip_uint64_t(qMin(kReadChunk, info.size - done)));
+    while (done < stored.size) {
+        char* at = target ? target + done : chunk.data();
+        const zip_int64_t n = zip_fread(file.get(), at, zip_uint64_t(qMin(kReadChunk, stored.size - done)));
         if (n <= 0)
             return false;
+        if (sink)
+            sink(QByteArrayView(at, qsizetype(n)));
         done += n;
     }
     // Reading past the end checks the CRC and that no data follows the declared size.
@@ -122,11 +150,16 @@ bool addEntry(zip_t* archive, const ZipEntry& entry)
     if (name.isEmpty())
         return false;
     const bool directory = name.endsWith('/');
+    const bool copied = !directory && entry.stored && entry.data.isEmpty();
     zip_int64_t index = -1;
     if (directory) {
         index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
     } else {
-        zip_source_t* source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+        // A stored entry goes over with its compressed bytes: it is never inflated here.
+        zip_source_t* source = copied ? zip_source_zip(archive, entry.stored->package->archive, entry.stored->index,
+                                                       ZIP_FL_COMPRESSED, 0, -1)
+                                      : zip_source_buffer(archive, entry.data.constData(),
+                                                          zip_uint64_t(entry.data.size()), 0);
         if (!source)
             return false;
         index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
@@ -135,9 +168,15 @@ bool addEntry(zip_t* archive, const ZipEntry& entry)
     }
     if (index < 0)
         return false;
+    // Left at the default, libzip keeps a copied entry's method; only stored ones need saying.
+    if (copied)
+        return entry.stored->method != ZIP_CM_STORE || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     // OpenDocument wants its "mimetype" entry stored, so that it can be read at a fixed offset.
+    // Everything else at zlib's default level: libzip's own (9) takes three times as long on a
+    // document's XML for 5 % fewer bytes.
     const bool store = directory || entry.name == QLatin1String("mimetype");
-    return zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0;
+    return zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                    store ? 0 : kDeflateLevel) == 0;
 }
 
 QByteArray sourceBytes(zip_source_t* source)
@@ -156,24 +195,74 @@ QByteArray sourceBytes(zip_source_t* source)
 
 bool ZipArchive::read(const QByteArray& data, QList<ZipEntry>* entries, QString* error)
 {
+    if (!entries)
+        return fail(error);
+    QList<ZipEntry> read;
+    if (!open(data, &read, error) || !inflate(read, [](const QString&) { return true; }, error))
+        return false;
+    entries->append(read);
+    return true;
+}
+
+bool ZipArchive::open(const QByteArray& data, QList<ZipEntry>* entries, QString* error)
+{
     if (!entries || data.isEmpty())
         return fail(error);
-    const ArchivePtr archive = openArchive(data);
+    const auto package = std::make_shared<ZipStoredEntry::Package>();
+    package->bytes = data;
+    ArchivePtr archive = openArchive(package->bytes);
     if (!archive)
         return fail(error);
     QList<EntryInfo> infos;
     if (!collectEntries(archive.get(), &infos))
         return fail(error);
-    QList<ZipEntry> read;
-    read.reserve(infos.size());
+    package->archive = archive.release();
+    QList<ZipEntry> opened;
+    opened.reserve(infos.size());
     for (const EntryInfo& info : qAsConst(infos)) {
-        ZipEntry entry{info.name, {}};
-        const bool isDirectory = info.name.endsWith(QLatin1Char('/'));
-        if (isDirectory ? info.size != 0 : !readEntry(archive.get(), info, &entry.data))
-            return fail(error);
-        read.append(entry);
+        ZipEntry entry(info.name, {});
+        if (info.name.endsWith(QLatin1Char('/'))) {
+            if (info.size != 0)
+                return fail(error);
+        } else {
+            entry.stored = std::make_shared<const ZipStoredEntry>(ZipStoredEntry{package, info.index, info.size, info.method});
+        }
+        opened.append(entry);
     }
-    entries->append(read);
+    entries->append(opened);
+    return true;
+}
+
+bool ZipArchive::inflate(QList<ZipEntry>& entries, const std::function<bool(const QString&)>& keep, QString* error)
+{
+    for (ZipEntry& entry : entries) {
+        if (!entry.stored)
+            continue;
+        // The writer needs the bytes of "mimetype" to store it uncompressed.
+        if (entry.name == QLatin1String("mimetype") || (keep && keep(entry.name))) {
+            QByteArray bytes(qsizetype(entry.stored->size), Qt::Uninitialized);
+            if (!inflateEntry(*entry.stored, bytes.data(), {}))
+                return fail(error);
+            entry.data = bytes;
+            entry.stored.reset();
+        } else if (!inflateEntry(*entry.stored, nullptr, {})) {
+            return fail(error);
+        }
+    }
+    return true;
+}
+
+qint64 ZipArchive::size(const ZipEntry& entry)
+{
+    return entry.stored ? entry.stored->size : qint64(entry.data.size());
+}
+
+bool ZipArchive::stream(const ZipEntry& entry, const std::function<void(QByteArrayView)>& sink)
+{
+    if (entry.stored)
+        return inflateEntry(*entry.stored, nullptr, sink);
+    if (sink && !entry.data.isEmpty())
+        sink(QByteArrayView(entry.data));
     return true;
 }
 

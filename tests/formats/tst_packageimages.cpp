@@ -149,15 +149,18 @@ public:
     QString id() const override { return QStringLiteral("test"); }
     QString displayName() const override { return QStringLiteral("Test"); }
     QStringList extensions() const override { return {QStringLiteral("tst")}; }
-    bool process(const QByteArray&, QList<Segment>*, const QStringList*, QByteArray*, QString*) const override
-    {
-        return false;
-    }
     QList<ImageInfo> packageImages(const QList<ZipEntry>& entries) const override
     {
         return PackageImages::odtImages(entries);
     }
     bool isOpenDocument() const override { return true; }
+
+protected:
+    bool parsesEntry(const QString&) const override { return false; }
+    bool processEntries(QList<ZipEntry>&, QList<Segment>*, const QStringList*, QString*) const override
+    {
+        return false;
+    }
 };
 
 } // namespace

@@ -331,6 +331,55 @@ private slots:
         QVERIFY(!ZipArchive::read(bytes, &entries, nullptr));
     }
 
+    // Entries opened and not inflated are written back from their compressed bytes; inflated
+    // ones, and ones given new bytes, from their data.
+    void openedEntriesGoOverAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("replaced");
+        QTest::newRow("nothing kept") << QString() << QString();
+        QTest::newRow("content kept") << "content.xml" << QString();
+        QTest::newRow("content given new bytes") << "content.xml" << "content.xml";
+        QTest::newRow("stored picture given new bytes") << QString() << QString::fromUtf8("Pictures/a b\u00e4.png");
+    }
+    void openedEntriesGoOverAsTheyWere()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, replaced);
+        const QList<ZipEntry> original = sampleEntries();
+        QList<ZipEntry> opened;
+        QString error;
+        QVERIFY(ZipArchive::open(ZipArchive::write(original), &opened, &error));
+        QCOMPARE(opened.size(), original.size());
+        for (int i = 0; i < original.size(); ++i) {
+            QCOMPARE(opened.at(i).name, original.at(i).name);
+            QCOMPARE(ZipArchive::size(opened.at(i)), qint64(original.at(i).data.size()));
+            QVERIFY(opened.at(i).data.isEmpty());
+        }
+        QVERIFY(ZipArchive::inflate(opened, [&kept](const QString& name) { return name == kept; }, &error));
+        QList<ZipEntry> expected = original;
+        for (int i = 0; i < opened.size(); ++i) {
+            const bool inflated = opened.at(i).name == kept || opened.at(i).name == QLatin1String("mimetype");
+            QCOMPARE(opened.at(i).data.isEmpty(), !inflated || original.at(i).data.isEmpty());
+            QByteArray streamed;
+            QVERIFY(ZipArchive::stream(opened.at(i), [&streamed](QByteArrayView chunk) { streamed += chunk; }));
+            QCOMPARE(streamed, original.at(i).data);
+            if (opened.at(i).name == replaced) {
+                opened[i].data = "new bytes";
+                opened[i].stored.reset();
+                expected[i].data = "new bytes";
+            }
+        }
+        QList<ZipEntry> back;
+        QVERIFY(ZipArchive::read(ZipArchive::write(opened), &back, &error));
+        QCOMPARE(back.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(back.at(i).name, expected.at(i).name);
+            QCOMPARE(back.at(i).data, expected.at(i).data);
+        }
+        QCOMPARE(int(localMethod(ZipArchive::write(opened), "mimetype")), 0);
+    }
+
     void nullListFails()
     {
         QString error;

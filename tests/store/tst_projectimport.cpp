@@ -1,4 +1,5 @@
 #include "Project.h"
+#include "ZipArchive.h"
 
 #include "SideConnection.h"
 #include "TestSupport.h"
@@ -72,6 +73,8 @@ private slots:
     void refused_data();
     void refused();
     void unreadable();
+    void refusedWhatCannotBeHeld_data();
+    void refusedWhatCannotBeHeld();
     void failureMidwayRollsBack_data();
     void failureMidwayRollsBack();
     void failedCommitRollsBack();
@@ -346,6 +349,48 @@ void TestProjectImport::unreadable()
     QVERIFY2(error.startsWith(QStringLiteral("Cannot read %1: ").arg(missing)), qPrintable(error));
     QVERIFY(error.size() > QStringLiteral("Cannot read %1: ").arg(missing).size());
     QCOMPARE(tableCounts(*project), before);
+}
+
+// Files the store cannot hold are refused before they are read: the file's bytes are one value,
+// which SQLite caps at 1,000,000,000 bytes, and a package's XML parts must fit in memory as a DOM.
+// The large files are sparse: they take no room on disk.
+void TestProjectImport::refusedWhatCannotBeHeld_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    const QString tooLarge = QStringLiteral("The file %1 is too large to import (more than 1,000,000,000 bytes).");
+    QTest::newRow("package over the limit") << "big.docx" << qint64(1000000001) << QByteArray() << tooLarge;
+    QTest::newRow("text over the limit") << "big.txt" << qint64(1000000001) << QByteArray() << tooLarge;
+    // Read whole and handed to the handler, which finds no archive in the zeros.
+    QTest::newRow("package at the limit") << "big.docx" << qint64(1000000000) << QByteArray()
+                                          << "The file is not a valid ZIP container.";
+    const QByteArray document = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                "<w:body><w:p><w:r><w:t>Text</w:t></w:r></w:p>";
+    const QByteArray huge = document + QByteArray(64 * 1024 * 1024, ' ') + "</w:body></w:document>";
+    QTest::newRow("package with over 64 MiB of XML")
+        << "huge.docx" << qint64(0) << ZipArchive::write({{QStringLiteral("word/document.xml"), huge}})
+        << "The document is too large: its text parts hold more than 64 MiB of XML.";
+}
+
+void TestProjectImport::refusedWhatCannotBeHeld()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, sparseSize);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const QString path = writeText(name, bytes);
+    if (sparseSize > 0) {
+        QFile file(path);
+        QVERIFY(file.resize(sparseSize));
+    }
+    const QString before = tableCounts(*project);
+    QString error;
+    QCOMPARE(project->addDocument(path, &error), -1);
+    QCOMPARE(error, expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected);
+    QCOMPARE(tableCounts(*project), before);
+    QFile::remove(path);
 }
 
 void TestProjectImport::failureMidwayRollsBack_data()
