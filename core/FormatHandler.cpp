@@ -34,12 +34,12 @@ bool FormatHandler::build(const QByteArray& data, const QStringList& translation
 
 bool FormatHandler::buildWithImages(const QByteArray& data, const QStringList& translations,
                                     const QHash<QString, ImageReplacement>& byContentHash, QByteArray* out,
-                                    QString* error) const
+                                    QString* error, QList<Segment>* segments) const
 {
     if (!out)
         return false;
     QByteArray built;
-    if (!build(data, translations, &built, error))
+    if (!process(data, segments, &translations, &built, error))
         return false;
     QHash<QString, ImageReplacement> replacements;
     if (!byContentHash.isEmpty()) {

@@ -47,9 +47,10 @@ public:
                          QByteArray* out, QString* error) const = 0;
     // build() followed by replaceImages() for the images whose original bytes have a SHA-1
     // (lower-case hexadecimal) that is a key of `byContentHash`; packages do both in one pass.
+    // `segments`, when given, receives the segments that the same pass read.
     virtual bool buildWithImages(const QByteArray& data, const QStringList& translations,
                                  const QHash<QString, ImageReplacement>& byContentHash, QByteArray* out,
-                                 QString* error) const;
+                                 QString* error, QList<Segment>* segments = nullptr) const;
 
     bool extract(const QByteArray& data, QList<Segment>* segments, QString* error) const;
     bool build(const QByteArray& data, const QStringList& translations, QByteArray* out, QString* error) const;

@@ -98,7 +98,7 @@ bool PackageFormatHandler::process(const QByteArray& data, QList<Segment>* segme
 
 bool PackageFormatHandler::buildWithImages(const QByteArray& data, const QStringList& translations,
                                            const QHash<QString, ImageReplacement>& byContentHash, QByteArray* out,
-                                           QString* error) const
+                                           QString* error, QList<Segment>* segments) const
 {
     if (!out)
         return false;
@@ -118,7 +118,7 @@ bool PackageFormatHandler::buildWithImages(const QByteArray& data, const QString
                 replacements.insert(image.path, it.value());
         }
     }
-    if (!processEntries(entries, nullptr, &translations, error))
+    if (!processEntries(entries, segments, &translations, error))
         return false;
     if (!replacements.isEmpty())
         PackageImages::replace(entries, replacements, isOpenDocument());

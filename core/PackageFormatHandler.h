@@ -17,8 +17,8 @@ public:
     bool process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,
                  QByteArray* out, QString* error) const override;
     bool buildWithImages(const QByteArray& data, const QStringList& translations,
-                         const QHash<QString, ImageReplacement>& byContentHash, QByteArray* out,
-                         QString* error) const override;
+                         const QHash<QString, ImageReplacement>& byContentHash, QByteArray* out, QString* error,
+                         QList<Segment>* segments = nullptr) const override;
 
     // The images of an opened package.
     virtual QList<ImageInfo> packageImages(const QList<ZipEntry>& entries) const = 0;

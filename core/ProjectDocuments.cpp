@@ -359,8 +359,16 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
     // One pass over the package: translations and replaced images together.
     QByteArray output;
     QString handlerError;
-    if (!handler->buildWithImages(stored, targets, byHash, &output, &handlerError))
+    QList<Segment> read;
+    if (!handler->buildWithImages(stored, targets, byHash, &output, &handlerError, &read))
         return fail(handlerError);
+    // Translations are matched to the file by position. A file that the handler now splits
+    // otherwise than when it was imported would get them in the wrong places.
+    if (read.size() != rows.size())
+        return fail(QStringLiteral("The stored file of this document reads as %1 segments, but the project holds %2; "
+                                   "add the file again as a new version to export it.")
+                        .arg(read.size())
+                        .arg(rows.size()));
 
     // Written beside the target and renamed on commit: a failure leaves an existing file untouched.
     QSaveFile file(outputPath);

@@ -234,6 +234,12 @@ void TestProjectDocuments::exportFailures_data()
     QTest::newRow("unknown format") << "xyz" << "file" << "Unknown document format 'xyz'.";
     QTest::newRow("unknown document") << "no document" << "file" << "Unknown document format ''.";
     QTest::newRow("no stored version") << "no version" << "file" << "The document has no stored version.";
+    // A project made before the handler read old Mac line ends as lines holds one segment for such a
+    // file; its translation must not land on the first line while the others keep their source.
+    QTest::newRow("stored file reads as more segments")
+        << "lone cr" << "file"
+        << "The stored file of this document reads as 3 segments, but the project holds 1; add the file "
+           "again as a new version to export it.";
     QTest::newRow("below a regular file") << "" << "below file" << "";
     QTest::newRow("missing folder") << "" << "missing folder" << "";
     QTest::newRow("existing folder") << "" << "folder" << "";
@@ -256,6 +262,9 @@ void TestProjectDocuments::exportFailures()
         // An earlier failure must not stand in for the reason.
         QVERIFY(!project->run(QStringLiteral("SELECT nothing FROM nowhere")));
     }
+    else if (format == QLatin1String("lone cr"))
+        QVERIFY(project->run(QStringLiteral("UPDATE versions SET content=?"),
+                             {QByteArray("Line one\rLine two\rLine three\r")}));
     else if (!format.isEmpty())
         QVERIFY(project->run(QStringLiteral("UPDATE documents SET format=?"), {format}));
 
