@@ -42,6 +42,7 @@ public:
         qint64 announcedLength = -1; // Content-Length to send when >= 0, else the body's size
         bool keepOpen = false;       // after the body, leave the connection hanging
         int delayMs = 0;             // wait this long before answering
+        QByteArray reason;           // reason phrase of the status line; empty for the usual one
     };
 
     explicit TestHttpsServer(bool trusted = true, QObject* parent = nullptr);
