@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSysInfo>
+#include <QTextDocument>
 
 namespace {
 
@@ -33,6 +34,14 @@ void showFailure(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Critical, InfoDialog::tr("Update"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+// A tool tip that shows the text as typed: Qt renders a tool tip that looks like markup as rich text.
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace
@@ -208,7 +217,7 @@ void InfoDialog::onUpdateCheckFinished(int status)
         break;
     case InfoUpdateChecker::Failed:
         setUpdateState(tr("Update-Prüfung fehlgeschlagen"), false);
-        ui->btUpdate->setToolTip(checker->errorString());
+        ui->btUpdate->setToolTip(plainToolTip(checker->errorString()));
         break;
     default:
         setUpdateState(tr("Keine Updates verfügbar"), false);

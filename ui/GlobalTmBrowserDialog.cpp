@@ -1,5 +1,6 @@
 #include "GlobalTmBrowserDialog.h"
 
+#include "PlainText.h"
 #include "RowMarginStyle.h"
 #include "TranslationMemory.h"
 #include "ui_GlobalTmBrowserDialog.h"
@@ -25,7 +26,7 @@ QString pairText(const QString& source, const QString& target)
 QTableWidgetItem* cell(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
-    item->setToolTip(text);
+    item->setToolTip(plainToolTip(text));
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     return item;
 }

@@ -1,6 +1,7 @@
 #include "GlossaryDialog.h"
 
 #include "LanguageUtil.h"
+#include "PlainText.h"
 #include "Project.h"
 #include "ui_GlossaryDialog.h"
 
@@ -91,7 +92,7 @@ void GlossaryDialog::importFile()
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QMessageBox::warning(this, tr("Import failed"), file.errorString());
+        showPlainMessage(this, QMessageBox::Warning, tr("Import failed"), file.errorString());
         return;
     }
 
@@ -137,7 +138,7 @@ void GlossaryDialog::save()
         entries.append({term->text(), text.isNull() ? QStringLiteral("") : text});
     }
     if (!project->setGlossary(targetLanguage, entries)) {
-        QMessageBox::warning(this, windowTitle(), project->lastError);
+        showPlainMessage(this, QMessageBox::Warning, windowTitle(), project->lastError);
         return;
     }
     accept();

@@ -1,5 +1,6 @@
 #include "HistoryDialog.h"
 
+#include "PlainText.h"
 #include "RowMarginStyle.h"
 #include "StatusDisplay.h"
 #include "ui_HistoryDialog.h"
@@ -22,7 +23,7 @@ const int kLogLimit = 500;
 QTableWidgetItem* cell(const QString& text, const QString& toolTip)
 {
     auto* item = new QTableWidgetItem(text);
-    item->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    item->setToolTip(plainToolTip(toolTip.isEmpty() ? text : toolTip));
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     return item;
 }
@@ -191,15 +192,15 @@ void HistoryDialog::saveVersionFile()
     project->lastError.clear();
     const QByteArray content = project->versionContent(version.id);
     if (content.isEmpty() && !project->lastError.isEmpty()) {
-        QMessageBox::warning(this, tr("Save failed"), project->lastError);
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), project->lastError);
         return;
     }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        QMessageBox::warning(this, tr("Save failed"), file.errorString());
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), file.errorString());
         return;
     }
     if (file.write(content) != content.size() || !file.commit())
-        QMessageBox::warning(this, tr("Save failed"), file.errorString());
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), file.errorString());
 }

@@ -1,6 +1,7 @@
 #include "ImagePanel.h"
 
 #include "LanguageUtil.h"
+#include "PlainText.h"
 #include "ui_ImagePanel.h"
 
 #include <QDialog>
@@ -196,7 +197,8 @@ bool ImagePanel::replaceWithFile(int row, const QString& filePath, bool checkAsp
         return false;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, tr("Replace image"), tr("Cannot read %1: %2").arg(filePath, file.errorString()));
+        showPlainMessage(this, QMessageBox::Warning, tr("Replace image"),
+                         tr("Cannot read %1: %2").arg(filePath, file.errorString()));
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -225,7 +227,7 @@ bool ImagePanel::replaceWithFile(int row, const QString& filePath, bool checkAsp
 
     if (!project->setImageReplacement(documentId, targetLanguage, image.origHash, QFileInfo(filePath).fileName(),
                                       bytes)) {
-        QMessageBox::warning(this, tr("Replace image"), project->lastError);
+        showPlainMessage(this, QMessageBox::Warning, tr("Replace image"), project->lastError);
         return false;
     }
     reload();
@@ -339,7 +341,7 @@ void ImagePanel::saveBytes(const QByteArray& data, const QString& suggestedName)
     // Through a save file, so that a failed write never leaves a truncated image behind.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        QMessageBox::warning(this, tr("Save failed"), file.errorString());
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), file.errorString());
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include "FormatRegistry.h"
 #include "ImagePanel.h"
 #include "LanguageUtil.h"
+#include "PlainText.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 
@@ -193,8 +194,8 @@ void MainWindow::removeDocument()
     const Marlovex::DocumentInfo document = currentDocument();
     if (document.id < 0)
         return;
-    const auto answer = QMessageBox::question(
-        this, tr("Remove document"),
+    const auto answer = showPlainMessage(
+        this, QMessageBox::Question, tr("Remove document"),
         tr("Remove \"%1\" with all versions and translations from the project?\nThis cannot be undone.")
             .arg(document.name),
         QMessageBox::Yes | QMessageBox::No);
@@ -229,8 +230,8 @@ void MainWindow::removeTarget()
         return;
     const QString code = currentTarget;
     const qint64 documentId = currentDocumentId;
-    const auto answer = QMessageBox::question(
-        this, tr("Remove target language"),
+    const auto answer = showPlainMessage(
+        this, QMessageBox::Question, tr("Remove target language"),
         tr("Delete all %1 translations and their history for this document?\nThis cannot be undone.")
             .arg(LanguageUtil::label(code)),
         QMessageBox::Yes | QMessageBox::No);

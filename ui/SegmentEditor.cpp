@@ -2,6 +2,7 @@
 #include "ui_SegmentEditor.h"
 
 #include "InlineTags.h"
+#include "PlainText.h"
 
 #include <QKeySequence>
 #include <QListWidgetItem>
@@ -92,7 +93,7 @@ void SegmentEditor::setSegment(const Marlovex::SegmentRow& row, const QList<Marl
                                  .arg(match.source.simplified().left(60), match.target.simplified());
         auto* item = new QListWidgetItem(text, ui->tmList);
         item->setData(Qt::UserRole, match.target);
-        item->setToolTip(tr("Source: %1\nTarget: %2").arg(match.source, match.target));
+        item->setToolTip(plainToolTip(tr("Source: %1\nTarget: %2").arg(match.source, match.target)));
     }
     setEnabled(editable);
 }

@@ -1,5 +1,6 @@
 #include "SegmentHistoryDialog.h"
 
+#include "PlainText.h"
 #include "RowMarginStyle.h"
 #include "StatusDisplay.h"
 #include "ui_SegmentHistoryDialog.h"
@@ -12,7 +13,7 @@ namespace {
 QTableWidgetItem* cell(const QString& text, const QString& toolTip)
 {
     auto* item = new QTableWidgetItem(text);
-    item->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    item->setToolTip(plainToolTip(toolTip.isEmpty() ? text : toolTip));
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     return item;
 }

@@ -1,5 +1,6 @@
 #include "SegmentModel.h"
 
+#include "PlainText.h"
 #include "StatusDisplay.h"
 
 #include <QColor>
@@ -57,14 +58,16 @@ QVariant SegmentModel::data(const QModelIndex& index, int role) const
                 return tr("Source changed in the latest version. Previous text:\n%1").arg(row.previousSource);
             if (highlightChanges && row.change == 2)
                 return tr("New in the latest version");
-            return row.source;
+            return plainToolTip(row.source);
         }
         if (role == Qt::BackgroundRole && highlightChanges && row.change != 0)
             return kChangedTint;
         return {};
     case 2:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole)
             return row.text;
+        if (role == Qt::ToolTipRole)
+            return plainToolTip(row.text);
         if (role == Qt::BackgroundRole)
             return tint(row.status);
         return {};

@@ -1,4 +1,5 @@
 #include "GlobalTmBrowserDialog.h"
+#include "PlainTextChecks.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 #include "WindowFixtures.h"
@@ -78,6 +79,8 @@ private slots:
     void pairsAndNewestFirst();
     void pairChoiceReloadsAtOnce();
     void searchWaitsForTheLastKeystroke();
+    void storedTextsShownAsTyped_data();
+    void storedTextsShownAsTyped();
     void rowLimit_data();
     void rowLimit();
     void deleteAsksFirst_data();
@@ -174,6 +177,36 @@ void TestGlobalTmBrowser::searchWaitsForTheLastKeystroke()
     QVERIFY(timer->isActive());
     QCOMPARE(dialog.table()->rowCount(), 1);
     QTRY_COMPARE(dialog.table()->rowCount(), 2);
+}
+
+void TestGlobalTmBrowser::storedTextsShownAsTyped_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("languages") << 0 << QString("<b>en</b> \u2192 de");
+    QTest::newRow("source with line breaks and blanks") << 1 << QString("<b>Hello</b>\n  world");
+    QTest::newRow("target") << 2 << QString("<font size=7 color=red>Hallo</font> &amp; mehr");
+}
+
+void TestGlobalTmBrowser::storedTextsShownAsTyped()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    // The memory's file may lie anywhere; its path goes into the information line.
+    const QString folder = TestSupport::tempFolder() + "/<font size=7>shared</font>";
+    QVERIFY(QDir().mkpath(folder));
+    auto tm = Marlovex::TranslationMemory::open(folder + "/global_tm.sqlite");
+    QVERIFY(tm);
+    QVERIFY(tm->upsert(column == 0 ? "<b>en</b>" : "en", "de", column == 1 ? text : "Hello",
+                       column == 2 ? text : "Hallo"));
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTableWidgetItem* item = dialog.table()->item(0, column);
+    QVERIFY(item);
+    QCOMPARE(item->text(), text);
+    QCOMPARE(TestSupport::shownToolTip(item->toolTip()), text);
+    auto* info = child<QLabel>(&dialog, "infoLabel");
+    QCOMPARE(TestSupport::shownLabelText(info), expectedInfo(1, 1, *tm));
 }
 
 void TestGlobalTmBrowser::rowLimit_data()

@@ -1,5 +1,6 @@
 #include "GlossaryDialog.h"
 #include "LanguageUtil.h"
+#include "PlainTextChecks.h"
 #include "Project.h"
 #include "TestSupport.h"
 
@@ -86,6 +87,8 @@ private slots:
     void saveReplacesTheGlossary();
     void saveCommitsTheOpenEditor();
     void failedSaveKeepsTheTable();
+    void failuresShownAsTyped_data();
+    void failuresShownAsTyped();
 };
 
 void TestGlossaryDialog::loadsTheLanguagesGlossary()
@@ -298,6 +301,50 @@ void TestGlossaryDialog::failedSaveKeepsTheTable()
     QVERIFY(dialog.result() != QDialog::Accepted);
     QCOMPARE(rows(&dialog), (Entries{{"old", "alt"}, {"new", "neu"}}));
     QCOMPARE(stored(*project, "de"), (Entries{{"old", "alt"}}));
+}
+
+void TestGlossaryDialog::failuresShownAsTyped_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::newRow("file cannot be read") << true;
+    QTest::newRow("store refuses the save") << false;
+}
+
+void TestGlossaryDialog::failuresShownAsTyped()
+{
+    QFETCH(bool, import);
+    auto project = newProject();
+    // A project file may carry anything, its store errors included.
+    QVERIFY(project->run("CREATE TRIGGER refuse BEFORE INSERT ON glossary "
+                         "BEGIN SELECT RAISE(ABORT, '<font size=7 color=red>refused</font>'); END"));
+    const QString path = TestSupport::tempFolder() + "/gone.tsv";
+    QVERIFY(TestSupport::writeFile(path, "a;b\n"));
+
+    GlossaryDialog dialog(project.get(), "de", nullptr);
+    TestSupport::DialogDriver driver;
+    if (import) {
+        driver.push([path](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            TestSupport::typeFileName(files, path);
+            QMetaObject::invokeMethod(files, "accept");
+            QFile::remove(path);
+        });
+    }
+    QList<TestSupport::ShownBox> boxes;
+    driver.push(TestSupport::recordBox(&boxes));
+    if (import) {
+        dialog.importFile();
+    } else {
+        dialog.appendEntry("new", "neu");
+        dialog.save();
+    }
+    QVERIFY(driver.waitDone());
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, import ? QString("Import failed") : dialog.windowTitle());
+    if (!import)
+        QVERIFY(boxes.first().text.contains("<font size=7 color=red>refused</font>"));
+    QCOMPARE(boxes.first().format, Qt::PlainText);
+    QVERIFY(boxes.first().literal);
 }
 
 MARLOVEX_TEST_MAIN(TestGlossaryDialog)

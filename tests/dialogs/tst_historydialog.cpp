@@ -1,4 +1,5 @@
 #include "HistoryDialog.h"
+#include "PlainTextChecks.h"
 #include "Project.h"
 #include "StatusDisplay.h"
 #include "TestSupport.h"
@@ -107,6 +108,8 @@ private slots:
     void singleVersionShowsTheInitialRow();
     void changeLog();
     void changeLogLimit();
+    void toolTipsShowStoredTextsAsTyped_data();
+    void toolTipsShowStoredTextsAsTyped();
     void languageChoice_data();
     void languageChoice();
     void noTargetLanguage();
@@ -236,6 +239,46 @@ void TestHistoryDialog::changeLogLimit()
     QCOMPARE(log->rowCount(), 500);
     QCOMPARE(log->item(0, 6)->text(), QString("text 500"));
     QCOMPARE(log->item(499, 6)->text(), QString("text 1"));
+}
+
+void TestHistoryDialog::toolTipsShowStoredTextsAsTyped_data()
+{
+    QTest::addColumn<QString>("tableName");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("version comment") << "versionTable" << 3 << "<b>second</b> try";
+    QTest::newRow("version file name") << "versionTable" << 4 << "<font size=7 color=red>report.txt";
+    QTest::newRow("difference before") << "diffTable" << 2 << "<font size=7>Alpha</font> line stays";
+    QTest::newRow("difference after") << "diffTable" << 3 << "<font size=7>Alpha</font> line changed";
+    QTest::newRow("change log source") << "logTable" << 5 << "<font size=7>Alpha</font> line changed";
+    QTest::newRow("change log translation") << "logTable" << 6 << "5 &lt; 6\n  <b>bleibt</b>";
+}
+
+void TestHistoryDialog::toolTipsShowStoredTextsAsTyped()
+{
+    QFETCH(QString, tableName);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+
+    const QString folder = TestSupport::tempFolder();
+    auto project = Marlovex::Project::create(folder + "/markup.marlovex", "Markup", "en");
+    QVERIFY(project);
+    const QString name = "<font size=7 color=red>report.txt";
+    QVERIFY(TestSupport::writeFile(folder + "/" + name, "<font size=7>Alpha</font> line stays\n"));
+    QVERIFY(project->addDocument(folder + "/" + name) > 0);
+    const qint64 documentId = project->documents().value(0).id;
+    QVERIFY(TestSupport::writeFile(folder + "/v2/" + name, "<font size=7>Alpha</font> line changed\n"));
+    QVERIFY(project->addVersion(documentId, folder + "/v2/" + name, "<b>second</b> try") > 0);
+    QVERIFY(project->addTarget(documentId, "de"));
+    const qint64 segment = project->segments(documentId, "de").value(0).id;
+    QVERIFY(project->setTranslation(segment, "de", "5 &lt; 6\n  <b>bleibt</b>", Marlovex::Draft, "manual"));
+
+    HistoryDialog dialog(project.get(), documentId, name, "de", nullptr);
+    QTableWidget* view = table(&dialog, qPrintable(tableName));
+    QVERIFY(view->rowCount() > 0);
+    QTableWidgetItem* item = view->item(0, column);
+    QCOMPARE(item->text(), text);
+    QCOMPARE(TestSupport::shownToolTip(item->toolTip()), text);
 }
 
 void TestHistoryDialog::languageChoice_data()
@@ -382,13 +425,17 @@ void TestHistoryDialog::saveFailures()
     } else {
         driver.pushFileDialog(target);
     }
-    driver.pushMessageBox();
+    QList<TestSupport::ShownBox> boxes;
+    driver.push(TestSupport::recordBox(&boxes));
     dialog.saveVersionFile();
     QVERIFY(driver.waitDone());
-    QCOMPARE(driver.titles.last(), QString("Save failed"));
-    QVERIFY(!driver.texts.last().isEmpty());
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.last().title, QString("Save failed"));
+    QVERIFY(!boxes.last().text.isEmpty());
     if (unreadable)
-        QCOMPARE(driver.texts.last(), f.project->lastError);
+        QCOMPARE(boxes.last().text, f.project->lastError);
+    // The text comes from the store or the system: shown as typed, never as markup.
+    QCOMPARE(boxes.last().format, Qt::PlainText);
     QCOMPARE(TestSupport::readFile(folder + "/existing.txt"), QByteArray("keep me"));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"existing.txt"});
 }

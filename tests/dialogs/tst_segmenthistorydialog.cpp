@@ -1,3 +1,4 @@
+#include "PlainTextChecks.h"
 #include "Project.h"
 #include "SegmentHistoryDialog.h"
 #include "StatusDisplay.h"
@@ -51,6 +52,8 @@ class TestSegmentHistoryDialog : public QObject
 
 private slots:
     void listsEveryEntry();
+    void toolTipsShowStoredTextsAsTyped_data();
+    void toolTipsShowStoredTextsAsTyped();
     void emptyHistory();
     void choosingARow_data();
     void choosingARow();
@@ -82,6 +85,34 @@ void TestSegmentHistoryDialog::listsEveryEntry()
     QVERIFY(dialog.findChild<QLabel*>("emptyLabel")->isHidden());
     QVERIFY(useButtonOf(&dialog)->isEnabled());
     QVERIFY(dialog.selectedText.isEmpty());
+}
+
+void TestSegmentHistoryDialog::toolTipsShowStoredTextsAsTyped_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("translation with markup, line breaks and blanks")
+        << 5 << QStringLiteral("<b>fett</b> und\n  einger\u00fcckt");
+    QTest::newRow("origin with markup") << 3 << QStringLiteral("<font size=7 color=red>tm:80%</font>");
+    QTest::newRow("author with an entity") << 4 << QStringLiteral("anna &lt;anna@example.org&gt;");
+}
+
+void TestSegmentHistoryDialog::toolTipsShowStoredTextsAsTyped()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    Marlovex::HistoryEntry stored = entry("Text", Marlovex::Draft, 1, "manual");
+    if (column == 5)
+        stored.text = text;
+    else if (column == 3)
+        stored.origin = text;
+    else
+        stored.author = text;
+
+    SegmentHistoryDialog dialog({stored}, nullptr);
+    QTableWidgetItem* item = tableOf(&dialog)->item(0, column);
+    QCOMPARE(item->text(), text);
+    QCOMPARE(TestSupport::shownToolTip(item->toolTip()), text);
 }
 
 void TestSegmentHistoryDialog::emptyHistory()

@@ -1,3 +1,4 @@
+#include "PlainTextChecks.h"
 #include "TestHttpsServer.h"
 #include "TestSupport.h"
 #include "infodialog.h"
@@ -42,6 +43,7 @@ class TestUpdateTexts : public QObject
 private slots:
     void initTestCase() { QVERIFY2(TestSupport::trustTestCa(), qPrintable(TestSupport::testTlsFiles().error)); }
     void versionWithMarkupIsShownLiterally();
+    void failedCheckToolTipShowsErrorAsTyped();
 };
 
 void TestUpdateTexts::versionWithMarkupIsShownLiterally()
@@ -98,6 +100,27 @@ void TestUpdateTexts::versionWithMarkupIsShownLiterally()
     // The failure box carries the checker's error text, which may come from the network layer.
     QVERIFY(texts.at(1).startsWith(QStringLiteral("Das Update konnte nicht geladen werden:\n")));
     QVERIFY(shownAsTyped.at(1));
+}
+
+void TestUpdateTexts::failedCheckToolTipShowsErrorAsTyped()
+{
+    TestHttpsServer server;
+    QVERIFY(server.start());
+    // The network layer's error text quotes the server's reason phrase.
+    TestHttpsServer::Response gone;
+    gone.status = 404;
+    gone.reason = "<font size=7 color=red>Gone</font>";
+    server.setResponse(QStringLiteral("/update.json"), gone);
+
+    InfoDialog dialog;
+    dialog.setUpdateUrl(server.url(QStringLiteral("/update.json")));
+    QSignalSpy checked(&dialog, &InfoDialog::updateCheckFinished);
+    dialog.show();
+    QVERIFY(checked.wait(15000));
+    const QString error = dialog.updateChecker()->errorString();
+    QVERIFY2(error.contains(QStringLiteral("<font size=7 color=red>Gone</font>")), qPrintable(error));
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("btUpdate"));
+    QCOMPARE(TestSupport::shownToolTip(button->toolTip()), error);
 }
 
 MARLOVEX_TEST_MAIN(TestUpdateTexts)

@@ -195,8 +195,8 @@ void TestHttpsServer::onReadyRead(QSslSocket* socket)
 void TestHttpsServer::answer(QSslSocket* socket, const Response& response)
 {
     const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-        + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason) + "\r\n";
     if (!response.withoutLength)
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto& header : response.headers)

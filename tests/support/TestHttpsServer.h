@@ -43,6 +43,7 @@ public:
         bool withoutLength = false;  // send no Content-Length: the body ends when the connection closes
         bool keepOpen = false;       // after the body, leave the connection hanging
         int delayMs = 0;             // wait this long before answering
+        QByteArray reason;           // reason phrase of the status line; empty for the usual one
     };
 
     explicit TestHttpsServer(bool trusted = true, QObject* parent = nullptr);

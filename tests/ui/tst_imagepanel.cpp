@@ -1,6 +1,7 @@
 #include "ImageFixtures.h"
 #include "ImagePanel.h"
 #include "LanguageUtil.h"
+#include "PlainTextChecks.h"
 #include "Project.h"
 #include "TestSupport.h"
 
@@ -83,6 +84,8 @@ private slots:
     void restoreOriginal();
     void savesBothKinds();
     void saveFailureIsReported();
+    void messagesShownAsTyped_data();
+    void messagesShownAsTyped();
     void undecodableOriginal();
     void fullView();
     void selectionSurvivesReload();
@@ -341,6 +344,56 @@ void ImagePanelTest::saveFailureIsReported()
     QVERIFY(driver.waitDone());
     QCOMPARE(driver.titles, QStringList{"Save failed"});
     QVERIFY(!driver.texts.value(0).isEmpty());
+}
+
+void ImagePanelTest::messagesShownAsTyped_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("markup");
+    QTest::newRow("file name cannot be read") << "read" << "Replace image" << "<font size=7>missing</font>.png";
+    QTest::newRow("store refuses the replacement") << "store" << "Replace image" << "<b>refused</b>";
+    QTest::newRow("file cannot be saved") << "save" << "Save failed" << "";
+}
+
+void ImagePanelTest::messagesShownAsTyped()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, title);
+    QFETCH(QString, markup);
+
+    panel->setContext(project.get(), documentId, "de");
+    select(0);
+    QList<TestSupport::ShownBox> boxes;
+    DialogDriver driver;
+    if (failure == "read") {
+        driver.push(TestSupport::recordBox(&boxes));
+        QVERIFY(!panel->replaceWithFile(0, folder + "/" + markup, true));
+    } else if (failure == "store") {
+        // A project file may carry anything, its store errors included.
+        QVERIFY(project->run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON image_translations "
+                                            "BEGIN SELECT RAISE(ABORT, '%1'); END")
+                                 .arg(markup)));
+        driver.push(TestSupport::recordBox(&boxes));
+        QVERIFY(!panel->replaceWithFile(0, writeImage("new.png", original), true));
+    } else {
+        const QString blocked = folder + "/doc.odt/image.png";
+        driver.push([blocked](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return;
+            TestSupport::typeFileName(dialog, blocked);
+            QMetaObject::invokeMethod(dialog, "done", Q_ARG(int, QDialog::Accepted));
+        });
+        driver.push(TestSupport::recordBox(&boxes));
+        panel->saveOriginal();
+    }
+    QVERIFY(driver.waitDone());
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, title);
+    QVERIFY2(boxes.first().text.contains(markup), qPrintable(boxes.first().text));
+    QCOMPARE(boxes.first().format, Qt::PlainText);
+    QVERIFY(boxes.first().literal);
 }
 
 void ImagePanelTest::undecodableOriginal()

@@ -1,3 +1,4 @@
+#include "PlainTextChecks.h"
 #include "SegmentEditor.h"
 #include "TestSupport.h"
 
@@ -39,6 +40,8 @@ class TestSegmentEditor : public QObject
 private slots:
     void suggestionText_data();
     void suggestionText();
+    void suggestionToolTipShowsTextsAsTyped_data();
+    void suggestionToolTipShowsTextsAsTyped();
     void tagWarning_data();
     void tagWarning();
     void notesAreEscaped();
@@ -103,6 +106,35 @@ void TestSegmentEditor::suggestionText()
     emit list->itemActivated(item);
     QCOMPARE(editor.targetText(), target);
     QVERIFY(editor.dirty);
+}
+
+void TestSegmentEditor::suggestionToolTipShowsTextsAsTyped_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("markup in the source") << QStringLiteral("<b>Hello</b> world") << QStringLiteral("Hallo Welt");
+    QTest::newRow("entity in the source") << QStringLiteral("if a &lt; b then") << QStringLiteral("Fisch");
+    QTest::newRow("markup in both, with line breaks and blanks")
+        << QStringLiteral("<font size=7 color=red>big</font>  text") << QStringLiteral("<i>gro\u00df</i>\n  Text");
+}
+
+void TestSegmentEditor::suggestionToolTipShowsTextsAsTyped()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+
+    SegmentEditor editor;
+    TmMatch match;
+    match.source = source;
+    match.target = target;
+    match.score = 0.9;
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {match}, {}, true);
+
+    auto* list = part<QListWidget>(editor, "tmList");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(TestSupport::shownToolTip(list->item(0)->toolTip()),
+             QStringLiteral("Source: %1\nTarget: %2").arg(source, target));
 }
 
 void TestSegmentEditor::tagWarning_data()

@@ -1,3 +1,4 @@
+#include "PlainTextChecks.h"
 #include "SegmentModel.h"
 #include "TestSupport.h"
 
@@ -56,6 +57,8 @@ private slots:
     void filter();
     void cellData_data();
     void cellData();
+    void toolTipsShowTextsAsTyped_data();
+    void toolTipsShowTextsAsTyped();
     void header();
     void updateTarget_data();
     void updateTarget();
@@ -170,6 +173,38 @@ void TestSegmentModel::cellData()
         QCOMPARE(value.value<QColor>(), expected.value<QColor>());
     else
         QCOMPARE(value, expected);
+}
+
+void TestSegmentModel::toolTipsShowTextsAsTyped_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("keptAsItIs");
+
+    QTest::newRow("source with a bold tag") << 1 << QStringLiteral("<b>Warning</b> keep out") << false;
+    QTest::newRow("target with a font tag") << 2 << QStringLiteral("<font size=7 color=red>Achtung</font>") << false;
+    QTest::newRow("source with an entity") << 1 << QStringLiteral("5 &lt; 6 &amp; more") << false;
+    QTest::newRow("target with markup, line breaks and blanks")
+        << 2 << QStringLiteral("<i>eins</i>\n\n  zwei\tdrei  vier") << false;
+    QTest::newRow("inline tags are no markup") << 1 << QStringLiteral("<1>bold</1> and <2>more</2>") << true;
+    QTest::newRow("markup after the first line is not read") << 2 << QStringLiteral("first\n<b>second</b>") << true;
+}
+
+void TestSegmentModel::toolTipsShowTextsAsTyped()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, keptAsItIs);
+
+    SegmentRow row = makeRow(0, QStringLiteral("Source"), QStringLiteral("Ziel"), Status::Draft,
+                             Marlovex::SegmentChange::Unchanged);
+    (column == 1 ? row.source : row.text) = text;
+    SegmentModel model(nullptr);
+    model.setRows({row});
+    const QString toolTip = model.data(model.index(0, column), Qt::ToolTipRole).toString();
+    QCOMPARE(TestSupport::shownToolTip(toolTip), text);
+    if (keptAsItIs)
+        QCOMPARE(toolTip, text);
 }
 
 void TestSegmentModel::header()

@@ -1,6 +1,7 @@
 #include "ImagePanel.h"
 #include "LanguageDialog.h"
 #include "MainWindow.h"
+#include "PlainTextChecks.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 #include "SideConnection.h"
@@ -163,6 +164,8 @@ private slots:
     void confirmUnderFilterStoresOnce();
     void addVersionReportsCounts();
     void removeTargetAndDocument();
+    void removeQuestionsShowStoredNamesAsTyped_data();
+    void removeQuestionsShowStoredNamesAsTyped();
     void removeDocumentWithPendingEdit_data();
     void removeDocumentWithPendingEdit();
     void exportAndExportAll();
@@ -780,6 +783,50 @@ void TestWindowEditing::removeTargetAndDocument()
     QCOMPARE(tree()->topLevelItemCount(), 0);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("placeholderLabel"))->text(),
              QStringLiteral("Add a document to translate (Document → Add document...)."));
+}
+
+void TestWindowEditing::removeQuestionsShowStoredNamesAsTyped_data()
+{
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("markup");
+    QTest::newRow("document name") << true << "Remove document" << "<font size=7 color=red>Report.txt";
+    QTest::newRow("target language code from the file") << false << "Remove target language" << "<b>xx</b>";
+}
+
+void TestWindowEditing::removeQuestionsShowStoredNamesAsTyped()
+{
+    QFETCH(bool, document);
+    QFETCH(QString, title);
+    QFETCH(QString, markup);
+    const QString path = TestSupport::tempProjectPath(QStringLiteral("names"));
+    folder = QFileInfo(path).absolutePath();
+    {
+        QString error;
+        auto created = Marlovex::Project::create(path, QStringLiteral("names"), QStringLiteral("en"), &error);
+        QVERIFY2(created, qPrintable(error));
+        const QString name = document ? markup : QStringLiteral("doc.txt");
+        QVERIFY(created->addDocument(writeText(name, "One\n"), &error) > 0);
+        // A crafted project file may hold any text as a language code.
+        QVERIFY(created->addTarget(created->documents().first().id, document ? QStringLiteral("de") : markup));
+    }
+    QVERIFY(window->openProject(path));
+    selectTarget(document ? QStringLiteral("de") : markup);
+    QVERIFY(tree()->currentItem() && tree()->currentItem()->parent());
+
+    QList<TestSupport::ShownBox> boxes;
+    DialogDriver driver;
+    driver.push(TestSupport::recordBox(&boxes, QMessageBox::No));
+    QTimer::singleShot(0, window.get(), document ? &MainWindow::removeDocument : &MainWindow::removeTarget);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, title);
+    QVERIFY2(boxes.first().text.contains(markup), qPrintable(boxes.first().text));
+    QCOMPARE(boxes.first().format, Qt::PlainText);
+    QVERIFY(boxes.first().literal);
+    // No kept everything.
+    QCOMPARE(project()->documents().size(), 1);
+    QCOMPARE(project()->targetLanguages(documentId()).size(), 1);
 }
 
 void TestWindowEditing::removeDocumentWithPendingEdit_data()
