@@ -1,7 +1,10 @@
 #include "MainWindow.h"
+
+#include "PlainText.h"
 #include "ui_MainWindow.h"
 
 #include "ImagePanel.h"
+#include "PlainText.h"
 #include "RowFitter.h"
 #include "RowMarginStyle.h"
 #include "SegmentEditor.h"
@@ -161,9 +164,7 @@ void MainWindow::buildActions()
 void MainWindow::showError(const QString& title, const QString& text)
 {
     // Error texts carry document names, paths and stored texts: never read them as markup.
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showPlainMessage(this, QMessageBox::Warning, title, text);
 }
 
 void MainWindow::updateActions()

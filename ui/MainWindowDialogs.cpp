@@ -6,6 +6,7 @@
 #include "GlobalTmBrowserDialog.h"
 #include "GlossaryDialog.h"
 #include "HistoryDialog.h"
+#include "PlainText.h"
 #include "SettingsDialog.h"
 #include "infodialog.h"
 #include "infoupdatechecker.h"
@@ -101,12 +102,11 @@ void MainWindow::checkForUpdatesAtStartup()
         const QString version = checker->latestVersion();
         statusBar()->showMessage(tr("Marlovex %1 is available.").arg(version), 15000);
         // The version comes from the server: show it as typed, never as markup.
-        QMessageBox question(QMessageBox::Question, tr("Update available"),
-                             tr("Marlovex %1 is available (installed: %2).\n\nShow details and update now?")
-                                 .arg(version, QCoreApplication::applicationVersion()),
-                             QMessageBox::Yes | QMessageBox::No, this);
-        question.setTextFormat(Qt::PlainText);
-        if (question.exec() == QMessageBox::Yes)
+        const QString text = tr("Marlovex %1 is available (installed: %2).\n\nShow details and update now?")
+                                 .arg(version, QCoreApplication::applicationVersion());
+        if (showPlainMessage(this, QMessageBox::Question, tr("Update available"), text,
+                             QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes)
             about();
     });
     checker->check();
