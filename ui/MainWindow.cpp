@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "PlainText.h"
 #include "ui_MainWindow.h"
 
 #include "ImagePanel.h"
