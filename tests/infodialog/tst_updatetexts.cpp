@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocument>
 
 #include <memory>
 
@@ -23,14 +22,13 @@ using TestSupport::TestHttpsServer;
 
 namespace {
 
-// True when the label shows its text as typed, markup included.
-bool literal(const QLabel* label)
+// Shows the dialog with its update check pointed at `manifest`; false when the check never finished.
+bool showChecked(InfoDialog& dialog, const QUrl& manifest)
 {
-    if (!label)
-        return false;
-    if (label->textFormat() == Qt::PlainText)
-        return true;
-    return label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text());
+    dialog.setUpdateUrl(manifest);
+    QSignalSpy checked(&dialog, &InfoDialog::updateCheckFinished);
+    dialog.show();
+    return checked.wait(15000);
 }
 
 } // namespace
@@ -62,10 +60,7 @@ void TestUpdateTexts::versionWithMarkupIsShownLiterally()
     server.setResponse(QStringLiteral("/setup.exe"), setup);
 
     InfoDialog dialog;
-    dialog.setUpdateUrl(server.url(QStringLiteral("/update.json")));
-    QSignalSpy checked(&dialog, &InfoDialog::updateCheckFinished);
-    dialog.show();
-    QVERIFY(checked.wait(15000));
+    QVERIFY(showChecked(dialog, server.url(QStringLiteral("/update.json"))));
     QVERIFY(dialog.isUpdateAvailable());
 
     QStringList texts;
@@ -74,7 +69,7 @@ void TestUpdateTexts::versionWithMarkupIsShownLiterally()
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY(box);
         texts << box->text();
-        shownAsTyped << literal(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+        shownAsTyped << TestSupport::showsTextAsTyped(box);
         TestSupport::pressButton(box, button);
     };
     QString progressText;
@@ -86,7 +81,7 @@ void TestUpdateTexts::versionWithMarkupIsShownLiterally()
         QVERIFY(progress);
         progressText = progress->labelText();
         const QList<QLabel*> labels = progress->findChildren<QLabel*>();
-        progressLiteral = labels.size() == 1 && literal(labels.first());
+        progressLiteral = labels.size() == 1 && TestSupport::showsTextAsTyped(labels.first());
     });
     driver.push([&](QWidget* w) { record(w, QMessageBox::Ok); });
     dialog.findChild<QPushButton*>(QStringLiteral("btUpdate"))->click();
@@ -113,10 +108,7 @@ void TestUpdateTexts::failedCheckToolTipShowsErrorAsTyped()
     server.setResponse(QStringLiteral("/update.json"), gone);
 
     InfoDialog dialog;
-    dialog.setUpdateUrl(server.url(QStringLiteral("/update.json")));
-    QSignalSpy checked(&dialog, &InfoDialog::updateCheckFinished);
-    dialog.show();
-    QVERIFY(checked.wait(15000));
+    QVERIFY(showChecked(dialog, server.url(QStringLiteral("/update.json"))));
     const QString error = dialog.updateChecker()->errorString();
     QVERIFY2(error.contains(QStringLiteral("<font size=7 color=red>Gone</font>")), qPrintable(error));
     auto* button = dialog.findChild<QPushButton*>(QStringLiteral("btUpdate"));

@@ -30,6 +30,20 @@ QString shownLabelText(const QLabel* label)
     return label ? rendered(label->text(), label->textFormat()) : QString();
 }
 
+bool showsTextAsTyped(const QLabel* label)
+{
+    if (!label)
+        return false;
+    if (label->textFormat() == Qt::PlainText)
+        return true;
+    return label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text());
+}
+
+bool showsTextAsTyped(const QMessageBox* box)
+{
+    return showsTextAsTyped(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+}
+
 DialogDriver::Handler recordBox(QList<ShownBox>* boxes, QMessageBox::StandardButton button)
 {
     return [boxes, button](QWidget* w) {

@@ -16,6 +16,12 @@ QString shownToolTip(const QString& toolTip);
 // The text a label shows, after Qt has decided how to read it.
 QString shownLabelText(const QLabel* label);
 
+// True when the label shows its text as typed, markup included, whatever that text is: in plain
+// text format, or in automatic format with a text that Qt does not take for markup.
+bool showsTextAsTyped(const QLabel* label);
+// The same for the text label of a message box.
+bool showsTextAsTyped(const QMessageBox* box);
+
 // One message box as it appeared.
 struct ShownBox
 {

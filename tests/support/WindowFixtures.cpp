@@ -3,6 +3,7 @@
 #include "LanguageDialog.h"
 #include "Project.h"
 
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
@@ -52,6 +53,21 @@ QString createTextProject(const QString& name, const QByteArray& text, QString* 
         return QString();
     created->addTarget(created->documents().first().id, QStringLiteral("de"));
     return path;
+}
+
+OpenRecorder::OpenRecorder()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+}
+
+OpenRecorder::~OpenRecorder()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void OpenRecorder::open(const QUrl& url)
+{
+    urls << url;
 }
 
 } // namespace TestSupport

@@ -4,7 +4,10 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -26,6 +29,22 @@ std::unique_ptr<MainWindow> shownMainWindow();
 // plain-text document "doc.txt" holding `text` and the target language de. Returns the project's path,
 // or an empty string with `error` set.
 QString createTextProject(const QString& name, const QByteArray& text, QString* error);
+
+// Stands in for the desktop while it lives: records the files the window asks it to open
+// instead of opening them.
+class OpenRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenRecorder();
+    ~OpenRecorder() override;
+
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url);
+};
 
 // The named child of `parent`; warns when it is missing so that a renamed widget is easy to spot.
 template <typename T>

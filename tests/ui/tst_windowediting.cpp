@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -35,22 +34,8 @@
 
 using Marlovex::Status;
 using TestSupport::DialogDriver;
+using TestSupport::OpenRecorder;
 using TestSupport::chooseLanguage;
-
-namespace {
-
-// Records the files that the window asks the desktop to open.
-class OpenRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    bool answer = true;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-} // namespace
 
 class TestWindowEditing : public QObject
 {
@@ -122,6 +107,16 @@ private:
         for (int row : viewRows)
             table()->selectionModel()->select(table()->model()->index(row, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Runs Export all into the folder `into`; false when its folder question never came.
+    bool exportAllInto(const QString& into)
+    {
+        QDir().mkpath(into);
+        DialogDriver driver;
+        driver.pushFileDialog(into);
+        QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
+        return driver.waitDone();
     }
 
 private slots:
@@ -883,11 +878,7 @@ void TestWindowEditing::exportAndExportAll()
 
     project()->addTarget(documentId(), QStringLiteral("fr"));
     const QString all = folder + "/all";
-    QDir().mkpath(all);
-    DialogDriver second;
-    second.pushFileDialog(all);
-    QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
-    QVERIFY(second.waitDone());
+    QVERIFY(exportAllInto(all));
     QTRY_VERIFY(QFileInfo::exists(all + "/doc.fr.txt"));
     QCOMPARE(TestSupport::readFile(all + "/doc.de.txt"), QByteArray("Eins\nTwo\n"));
     QCOMPARE(TestSupport::readFile(all + "/doc.fr.txt"), QByteArray("One\nTwo\n"));
@@ -913,9 +904,7 @@ void TestWindowEditing::previewOpensAndCleansUp()
     age(other, 48);
 
     OpenRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     window->previewCurrent();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QCOMPARE(recorder.urls.size(), 1);
     const QString opened = recorder.urls.first().toLocalFile();
@@ -955,12 +944,10 @@ void TestWindowEditing::previewFolderRefused()
     }
 
     OpenRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     DialogDriver driver;
     driver.pushMessageBox();
     QTimer::singleShot(0, window.get(), &MainWindow::previewCurrent);
     const bool answered = driver.waitDone();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     const QStringList written = QDir(kind == QLatin1String("link") ? elsewhere : previews)
                                     .entryList(QDir::Files | QDir::NoDotAndDotDot);
     QFile::remove(previews);
@@ -1006,18 +993,12 @@ void TestWindowEditing::storedNamesStayInsideFolders()
     QCOMPARE(proposed, folder + "/report.__fr.txt");
 
     const QString all = folder + "/all";
-    QDir().mkpath(all);
-    DialogDriver second;
-    second.pushFileDialog(all);
-    QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
-    QVERIFY(second.waitDone());
+    QVERIFY(exportAllInto(all));
     QTRY_COMPARE(QDir(all).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  (QStringList{"report.__fr.txt", "report.__it.txt", "report.de.txt"}));
 
     OpenRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     window->previewCurrent();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(recorder.urls.size(), 1);
     const QFileInfo opened(recorder.urls.first().toLocalFile());
     QCOMPARE(opened.absolutePath(), QDir::tempPath() + "/Marlovex-preview");

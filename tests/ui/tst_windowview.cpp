@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "PlainTextChecks.h"
 #include "RowChecks.h"
 #include "RowFitter.h"
 #include "SegmentModel.h"
@@ -8,21 +9,18 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -32,33 +30,12 @@ using TestSupport::DialogDriver;
 
 namespace {
 
-// Records the files that the window asks the desktop to open.
-class OpenRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 int modeOf(const QString& path)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
-}
-
-// How a message box shows its text: true when markup in it stays visible as typed.
-bool shownLiterally(const QMessageBox* box)
-{
-    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (!label)
-        return false;
-    if (label->textFormat() == Qt::PlainText)
-        return true;
-    return label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text());
 }
 
 } // namespace
@@ -123,10 +100,8 @@ private:
     // Runs a preview with the desktop's opener recorded; returns the preview file's path.
     QString preview()
     {
-        OpenRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        TestSupport::OpenRecorder recorder;
         window->previewCurrent();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         return recorder.urls.isEmpty() ? QString() : recorder.urls.first().toLocalFile();
     }
 
@@ -188,7 +163,7 @@ void TestWindowView::errorShowsDocumentNameLiterally()
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY(box);
         text = box->text();
-        literal = shownLiterally(box);
+        literal = TestSupport::showsTextAsTyped(box);
         TestSupport::pressButton(box, QMessageBox::Ok);
     });
     QTimer::singleShot(0, window.get(), &MainWindow::addDocuments);
@@ -219,7 +194,7 @@ void TestWindowView::startupQuestionShowsVersionLiterally()
         QVERIFY(box);
         title = box->windowTitle();
         text = box->text();
-        literal = shownLiterally(box);
+        literal = TestSupport::showsTextAsTyped(box);
         TestSupport::pressButton(box, QMessageBox::No);
     });
     window->checkForUpdatesAtStartup();
