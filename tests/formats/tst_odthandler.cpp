@@ -115,6 +115,20 @@ QString describeChildren(const QDomNode& node)
     return children.join(QLatin1Char('|'));
 }
 
+// describeChildren of every paragraph in a package's content part.
+QStringList describeParagraphs(const QByteArray& pkg)
+{
+    QDomDocument doc;
+    QString error;
+    if (!parseXml(entry(pkg, QStringLiteral("content.xml")), &doc, &error))
+        return {QStringLiteral("error: ") + error};
+    const QDomNodeList paragraphs = doc.elementsByTagNameNS(kTextNs, QStringLiteral("p"));
+    QStringList described;
+    for (int i = 0; i < paragraphs.count(); ++i)
+        described << describeChildren(paragraphs.item(i));
+    return described;
+}
+
 // The first paragraph of the body of a content part.
 QDomElement firstParagraph(const QDomDocument& doc)
 {
@@ -221,12 +235,7 @@ void TestOdtHandler::rebuildTranslated()
     // translated, right after their host paragraph.
     QCOMPARE(extractSources(rebuilt), translations);
 
-    QDomDocument doc;
-    QVERIFY(parseXml(entry(rebuilt, QStringLiteral("content.xml")), &doc, &error));
-    const QDomNodeList paragraphs = doc.elementsByTagNameNS(kTextNs, QStringLiteral("p"));
-    QStringList described;
-    for (int i = 0; i < paragraphs.count(); ++i)
-        described << describeChildren(paragraphs.item(i));
+    const QStringList described = describeParagraphs(rebuilt);
     QVERIFY2(described.contains(QStringLiteral("\"[de] Note \"|span[T1]{\"here\"|note}|s:1|\"after.\"")),
              qPrintable(described.join(QLatin1Char('\n'))));
     QVERIFY2(described.contains(QStringLiteral("\"[de] Frame \"|span[T2]{\"box\"|frame}|s:1|\"done.\"")),
@@ -516,19 +525,13 @@ void TestOdtHandler::libreOfficeLinks()
     QVERIFY2(OdtHandler().build(original, translations, &rebuilt, &error), qPrintable(error));
     QCOMPARE(extractSources(rebuilt), translations);
 
-    QDomDocument doc;
-    QVERIFY(parseXml(entry(rebuilt, QStringLiteral("content.xml")), &doc, &error));
-    const QDomNodeList paragraphs = doc.elementsByTagNameNS(kTextNs, QStringLiteral("p"));
-    QStringList described;
-    for (int i = 0; i < paragraphs.count(); ++i)
-        described << describeChildren(paragraphs.item(i));
     const QStringList expectedStructure{
         "\"[de] Read the \"|a[https://example.org/bold]{span[T1]{\"bold link\"}}|s:1|\"now.\"",
         "\"[de] \"|span[T2]{\"Please see \"}|a[https://example.org/site]{span[T2]{\"the site\"}}|span[T2]{s:1|\"first.\"}",
         "\"[de] Mixed \"|span[T2]{\"italic \"}|span[T3]{\"bold\"}|span[T2]{s:1|\"again\"}|s:1|\"end.\"",
         "\"[de] Open \"|a[https://example.org/part]{\"the \"|span[T1]{\"full\"}|s:1|\"manual\"}|s:1|\"today.\"",
     };
-    QCOMPARE(described, expectedStructure);
+    QCOMPARE(describeParagraphs(rebuilt), expectedStructure);
 }
 
 // content.xml written with indentation reads as LibreOffice shows it and is written back
