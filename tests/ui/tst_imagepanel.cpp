@@ -54,6 +54,19 @@ DialogDriver::Handler answerFileDialog(const QString& path, QString* proposedNam
     };
 }
 
+// Answers a file dialog with `path` as chosen, even in a folder that does not exist: the widget
+// dialog's accept() refuses such a folder, so the name is handed over directly.
+DialogDriver::Handler forceFileName(const QString& path)
+{
+    return [path](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog)
+            return;
+        TestSupport::typeFileName(dialog, path);
+        QMetaObject::invokeMethod(dialog, "done", Q_ARG(int, QDialog::Accepted));
+    };
+}
+
 QString detailsText(const ImagePanel& panel, int row)
 {
     auto* label = qobject_cast<QLabel*>(panel.table()->cellWidget(row, 2));
@@ -331,14 +344,7 @@ void ImagePanelTest::saveFailureIsReported()
     // A path below a regular file cannot be written, even by root.
     const QString blocked = folder + "/doc.odt/image.png";
     DialogDriver driver;
-    driver.push([blocked](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog)
-            return;
-        // The widget dialog refuses a folder that does not exist; hand the name over directly.
-        TestSupport::typeFileName(dialog, blocked);
-        QMetaObject::invokeMethod(dialog, "done", Q_ARG(int, QDialog::Accepted));
-    });
+    driver.push(forceFileName(blocked));
     driver.pushMessageBox();
     panel->saveOriginal();
     QVERIFY(driver.waitDone());
@@ -377,14 +383,7 @@ void ImagePanelTest::messagesShownAsTyped()
         driver.push(TestSupport::recordBox(&boxes));
         QVERIFY(!panel->replaceWithFile(0, writeImage("new.png", original), true));
     } else {
-        const QString blocked = folder + "/doc.odt/image.png";
-        driver.push([blocked](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (!dialog)
-                return;
-            TestSupport::typeFileName(dialog, blocked);
-            QMetaObject::invokeMethod(dialog, "done", Q_ARG(int, QDialog::Accepted));
-        });
+        driver.push(forceFileName(folder + "/doc.odt/image.png"));
         driver.push(TestSupport::recordBox(&boxes));
         panel->saveOriginal();
     }

@@ -25,6 +25,16 @@ SegmentRow makeRow(const QString& source, const QString& text, const QString& pr
     return row;
 }
 
+TmMatch makeMatch(const QString& source, const QString& target, double score, bool global = false)
+{
+    TmMatch match;
+    match.source = source;
+    match.target = target;
+    match.score = score;
+    match.fromGlobal = global;
+    return match;
+}
+
 } // namespace
 
 class TestSegmentEditor : public QObject
@@ -88,12 +98,7 @@ void TestSegmentEditor::suggestionText()
     QFETCH(QString, expected);
 
     SegmentEditor editor;
-    TmMatch match;
-    match.source = source;
-    match.target = target;
-    match.score = score;
-    match.fromGlobal = global;
-    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {match}, {}, true);
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {makeMatch(source, target, score, global)}, {}, true);
 
     auto* list = part<QListWidget>(editor, "tmList");
     QCOMPARE(list->count(), 1);
@@ -125,11 +130,7 @@ void TestSegmentEditor::suggestionToolTipShowsTextsAsTyped()
     QFETCH(QString, target);
 
     SegmentEditor editor;
-    TmMatch match;
-    match.source = source;
-    match.target = target;
-    match.score = 0.9;
-    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {match}, {}, true);
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {makeMatch(source, target, 0.9)}, {}, true);
 
     auto* list = part<QListWidget>(editor, "tmList");
     QCOMPARE(list->count(), 1);
@@ -245,11 +246,8 @@ void TestSegmentEditor::readOnlyWhenNotEditable()
 {
     SegmentEditor editor;
     QVERIFY(!editor.isEnabled());
-    TmMatch match;
-    match.source = QStringLiteral("S");
-    match.target = QStringLiteral("T");
-    match.score = 0.9;
-    editor.setSegment(makeRow(QStringLiteral("Source"), QStringLiteral("Target")), {match},
+    editor.setSegment(makeRow(QStringLiteral("Source"), QStringLiteral("Target")),
+                      {makeMatch(QStringLiteral("S"), QStringLiteral("T"), 0.9)},
                       {GlossaryEntry{QStringLiteral("S"), QStringLiteral("T")}}, false);
     QVERIFY(!editor.isEnabled());
     QCOMPARE(part<QPlainTextEdit>(editor, "sourceEdit")->toPlainText(), QStringLiteral("Source"));
