@@ -424,6 +424,17 @@ QByteArray wordDocument(const QStringList& paragraphs)
                               {QStringLiteral("word/document.xml"), document}});
 }
 
+// Adds the target language and stores a draft of every segment, so that an export writes each one.
+void translateAllAsDrafts(Project& project, qint64 doc)
+{
+    project.addTarget(doc, kTarget);
+    const QList<SegmentRow> segments = project.segments(doc, kTarget);
+    project.beginBatch();
+    for (const SegmentRow& row : segments)
+        project.setTranslation(row.id, kTarget, QStringLiteral("Ü ") + row.source, Draft, QStringLiteral("manual"));
+    project.endBatch();
+}
+
 void benchWord(const QString& folder, Corpus& corpus)
 {
     QString error;
@@ -445,12 +456,7 @@ void benchWord(const QString& folder, Corpus& corpus)
         return;
     }
     const qint64 doc = project->documents().constLast().id;
-    project->addTarget(doc, kTarget);
-    const QList<SegmentRow> segments = project->segments(doc, kTarget);
-    project->beginBatch();
-    for (const SegmentRow& row : segments)
-        project->setTranslation(row.id, kTarget, QStringLiteral("Ü ") + row.source, Draft, QStringLiteral("manual"));
-    project->endBatch();
+    translateAllAsDrafts(*project, doc);
 
     timer.restart();
     const bool exported = project->exportDocument(doc, kTarget, folder + "/report.de.docx", &error);
@@ -657,12 +663,7 @@ void benchRealisticWord(const QString& folder)
     }
     report(QStringLiteral("import of a realistic 5,000-paragraph Word document (LibreOffice)"), median(imports), 0.4,
            QStringLiteral("s"));
-    project->addTarget(doc, kTarget);
-    const QList<SegmentRow> segments = project->segments(doc, kTarget);
-    project->beginBatch();
-    for (const SegmentRow& row : segments)
-        project->setTranslation(row.id, kTarget, QStringLiteral("Ü ") + row.source, Draft, QStringLiteral("manual"));
-    project->endBatch();
+    translateAllAsDrafts(*project, doc);
 
     std::vector<double> exports;
     bool exported = true;
