@@ -174,18 +174,17 @@ void MainWindow::setStatusOfSelection(Status status)
             break;
         ++changed;
     }
-    if (!project->endBatch()) {
-        // The batch was rolled back: show what the file holds, not what was attempted.
+    const bool committed = project->endBatch();
+    // A failed commit rolled the batch back: show what the file holds, not what was attempted.
+    if (!committed)
         reloadStoredRows();
-        fitTimer->start();
-        updateStats();
-        refreshEditor();
-        showError(tr("Cannot save translation"), project->lastError);
-        return;
-    }
     fitTimer->start();
     updateStats();
     refreshEditor();
+    if (!committed) {
+        showError(tr("Cannot save translation"), project->lastError);
+        return;
+    }
 
     QString message = tr("%1 segments set to \"%2\".").arg(QString::number(changed), statusLabel(int(status)));
     if (skipped > 0)
