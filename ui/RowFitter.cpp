@@ -33,9 +33,14 @@ void RowFitter::fit()
     sliceTimer->start();
 }
 
+int RowFitter::rowCount() const
+{
+    return view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+}
+
 void RowFitter::fitVisible()
 {
-    const int rows = view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+    const int rows = rowCount();
     const int first = view->rowAt(0);
     if (rows == 0 || first < 0)
         return;
@@ -52,7 +57,7 @@ void RowFitter::fitSlice()
 {
     if (next < 0)
         return;
-    const int rows = view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+    const int rows = rowCount();
     QElapsedTimer clock;
     clock.start();
     while (next < rows && clock.elapsed() < kSliceMs)

@@ -22,6 +22,7 @@ public:
     bool isFitting() const { return next >= 0; }
 
 private:
+    int rowCount() const;
     void fitVisible();
     void fitSlice();
 
