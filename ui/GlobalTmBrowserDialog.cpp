@@ -23,14 +23,6 @@ QString pairText(const QString& source, const QString& target)
     return QStringLiteral("%1 \u2192 %2").arg(source, target);
 }
 
-QTableWidgetItem* cell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setToolTip(plainToolTip(text));
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return item;
-}
-
 } // namespace
 
 GlobalTmBrowserDialog::GlobalTmBrowserDialog(std::shared_ptr<Marlovex::TranslationMemory> tm, QWidget* parent)
@@ -107,12 +99,12 @@ void GlobalTmBrowserDialog::reload()
     view->setRowCount(int(records.size()));
     for (int row = 0; row < records.size(); ++row) {
         const Marlovex::TmRecord& record = records.at(row);
-        QTableWidgetItem* languages = cell(pairText(record.srcLang, record.tgtLang));
+        QTableWidgetItem* languages = plainTextCell(pairText(record.srcLang, record.tgtLang));
         languages->setData(Qt::UserRole, record.id);
         view->setItem(row, 0, languages);
-        view->setItem(row, 1, cell(record.source));
-        view->setItem(row, 2, cell(record.target));
-        view->setItem(row, 3, cell(QLocale().toString(record.updatedAt, QLocale::ShortFormat)));
+        view->setItem(row, 1, plainTextCell(record.source));
+        view->setItem(row, 2, plainTextCell(record.target));
+        view->setItem(row, 3, plainTextCell(QLocale().toString(record.updatedAt, QLocale::ShortFormat)));
     }
     view->resizeColumnToContents(0);
     view->resizeColumnToContents(3);

@@ -20,14 +20,6 @@ namespace {
 
 const int kLogLimit = 500;
 
-QTableWidgetItem* cell(const QString& text, const QString& toolTip)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setToolTip(plainToolTip(toolTip.isEmpty() ? text : toolTip));
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return item;
-}
-
 QString shortTime(const QDateTime& time)
 {
     return QLocale().toString(time, QLocale::ShortFormat);
@@ -91,7 +83,7 @@ void HistoryDialog::loadVersions()
                                  QString::number(v.nModified), QString::number(v.nRemoved),
                                  QString::number(v.nSame)};
         for (int column = 0; column < 9; ++column)
-            table->setItem(row, column, cell(texts[column], QString()));
+            table->setItem(row, column, plainTextCell(texts[column]));
     }
     table->resizeColumnsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
@@ -110,7 +102,7 @@ void HistoryDialog::showDiff()
 
     if (version.number == 1) {
         table->setRowCount(1);
-        table->setItem(0, 0, cell(tr("Initial version - %1 segments").arg(version.nNew), QString()));
+        table->setItem(0, 0, plainTextCell(tr("Initial version - %1 segments").arg(version.nNew)));
         return;
     }
 
@@ -136,7 +128,7 @@ void HistoryDialog::showDiff()
         }
         const QString texts[] = {kind, entry.location, entry.oldSource, entry.newSource};
         for (int column = 0; column < 4; ++column) {
-            QTableWidgetItem* item = cell(texts[column], QString());
+            QTableWidgetItem* item = plainTextCell(texts[column]);
             item->setBackground(QBrush(tint));
             table->setItem(i, column, item);
         }
@@ -162,7 +154,7 @@ void HistoryDialog::loadLog()
                                  e.origin,        e.author,                     e.source,
                                  e.text};
         for (int column = 0; column < 7; ++column)
-            table->setItem(row, column, cell(texts[column], QString()));
+            table->setItem(row, column, plainTextCell(texts[column]));
         const QColor tint = statusColor(e.status);
         if (tint.isValid())
             table->item(row, 2)->setBackground(QBrush(tint));

@@ -1,6 +1,7 @@
 #include "PlainText.h"
 
 #include <QPushButton>
+#include <QTableWidgetItem>
 #include <QTextDocument>
 
 QString plainToolTip(const QString& text)
@@ -9,6 +10,14 @@ QString plainToolTip(const QString& text)
     if (!Qt::mightBeRichText(text))
         return text;
     return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QTableWidgetItem* plainTextCell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setToolTip(plainToolTip(text));
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return item;
 }
 
 QMessageBox::StandardButton showPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QTableWidgetItem;
 class QWidget;
 
 // Document names, paths, stored texts and error texts from the store or the system are shown as
@@ -11,6 +12,9 @@ class QWidget;
 // A tool tip that shows `text` as typed. A text that Qt would not take for markup is returned as
 // it is; one that it would is escaped, keeping its line breaks and blanks.
 QString plainToolTip(const QString& text);
+
+// A table cell with `text`, aligned to the top left, that shows the text as typed as its tool tip.
+QTableWidgetItem* plainTextCell(const QString& text);
 
 // Like QMessageBox's static functions (same buttons, same default button), with the text shown
 // as plain text. Returns the button pressed.

@@ -8,18 +8,6 @@
 #include <QLocale>
 #include <QTableWidgetItem>
 
-namespace {
-
-QTableWidgetItem* cell(const QString& text, const QString& toolTip)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setToolTip(plainToolTip(toolTip.isEmpty() ? text : toolTip));
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return item;
-}
-
-} // namespace
-
 SegmentHistoryDialog::SegmentHistoryDialog(const QList<Marlovex::HistoryEntry>& entries, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui_SegmentHistoryDialog)
@@ -39,7 +27,7 @@ SegmentHistoryDialog::SegmentHistoryDialog(const QList<Marlovex::HistoryEntry>& 
                                  e.author,
                                  e.text};
         for (int column = 0; column < 6; ++column)
-            table->setItem(row, column, cell(texts[column], QString()));
+            table->setItem(row, column, plainTextCell(texts[column]));
     }
     for (int column = 0; column <= 4; ++column)
         table->resizeColumnToContents(column);
