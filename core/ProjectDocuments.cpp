@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "FileWriting.h"
 #include "FormatRegistry.h"
 #include "ProjectInternal.h"
 #include "VersionMatcher.h"
@@ -7,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -323,6 +323,9 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
             *error = text;
         return false;
     };
+    // Replacing the project's own file would take every document and translation with it.
+    if (replacesFile(outputPath, path))
+        return fail(QStringLiteral("Cannot overwrite %1: it is the open project's file.").arg(outputPath));
     const QString format = documentFormat(documentId);
     const FormatHandler* handler = FormatRegistry::byId(format);
     if (!handler)
@@ -370,17 +373,9 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
                         .arg(read.size())
                         .arg(rows.size()));
 
-    // Written beside the target and renamed on commit: a failure leaves an existing file untouched.
-    QSaveFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(output) != output.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    QString writeError;
+    if (!writeFileAtomically(outputPath, output, &writeError))
+        return fail(writeError);
     return true;
 }
 

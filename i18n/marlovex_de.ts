@@ -288,6 +288,10 @@ Das betrifft alle Projekte, die ihn verwenden, und kann nicht rückgängig gemac
         <source>Save failed</source>
         <translation>Speichern fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>Cannot overwrite %1: it is the open project&apos;s file.</source>
+        <translation>%1 kann nicht überschrieben werden: Es ist die Datei des geöffneten Projekts.</translation>
+    </message>
 </context>
 <context>
     <name>ImagePanel</name>
@@ -405,6 +409,10 @@ Das betrifft alle Projekte, die ihn verwenden, und kann nicht rückgängig gemac
     <message>
         <source>Save failed</source>
         <translation>Speichern fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Cannot overwrite %1: it is the open project&apos;s file.</source>
+        <translation>%1 kann nicht überschrieben werden: Es ist die Datei des geöffneten Projekts.</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "HistoryDialog.h"
 
+#include "FileWriting.h"
 #include "PlainText.h"
 #include "RowMarginStyle.h"
 #include "StatusDisplay.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTableWidgetItem>
 
 namespace {
@@ -180,6 +180,13 @@ void HistoryDialog::saveVersionFile()
     if (path.isEmpty())
         return;
 
+    // Replacing the project's own file would take every document and translation with it.
+    if (Marlovex::replacesFile(path, project->path)) {
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"),
+                         tr("Cannot overwrite %1: it is the open project's file.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+
     // Read before touching the target, so a failed read never replaces a file with nothing.
     project->lastError.clear();
     const QByteArray content = project->versionContent(version.id);
@@ -188,11 +195,7 @@ void HistoryDialog::saveVersionFile()
         return;
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), file.errorString());
-        return;
-    }
-    if (file.write(content) != content.size() || !file.commit())
-        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), file.errorString());
+    QString error;
+    if (!Marlovex::writeFileAtomically(path, content, &error))
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), error);
 }

@@ -1,5 +1,6 @@
 #include "ImagePanel.h"
 
+#include "FileWriting.h"
 #include "LanguageUtil.h"
 #include "PlainText.h"
 #include "ui_ImagePanel.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSet>
 #include <QTableWidgetItem>
@@ -338,10 +338,14 @@ void ImagePanel::saveBytes(const QByteArray& data, const QString& suggestedName)
         QFileDialog::getSaveFileName(this, tr("Save image"), QDir::current().filePath(suggestedName));
     if (path.isEmpty())
         return;
-    // Through a save file, so that a failed write never leaves a truncated image behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), file.errorString());
+    // Replacing the project's own file would take every document and translation with it.
+    if (project && Marlovex::replacesFile(path, project->path)) {
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"),
+                         tr("Cannot overwrite %1: it is the open project's file.").arg(QDir::toNativeSeparators(path)));
         return;
     }
+    // A failed write never leaves a truncated image behind.
+    QString error;
+    if (!Marlovex::writeFileAtomically(path, data, &error))
+        showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), error);
 }

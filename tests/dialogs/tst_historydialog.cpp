@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "HistoryDialog.h"
 #include "PlainTextChecks.h"
 #include "Project.h"
@@ -12,6 +13,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -118,6 +121,8 @@ private slots:
     void saveCancelled();
     void saveFailures_data();
     void saveFailures();
+    void saveRefusesTheProjectFile_data();
+    void saveRefusesTheProjectFile();
 };
 
 void TestHistoryDialog::versionsNewestFirst()
@@ -395,14 +400,15 @@ void TestHistoryDialog::saveCancelled()
 
 void TestHistoryDialog::saveFailures_data()
 {
-    QTest::addColumn<bool>("unreadable");
-    QTest::newRow("file cannot be written") << false;
-    QTest::newRow("stored file cannot be read") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("file cannot be written") << "below file";
+    QTest::newRow("stored file cannot be read") << "unreadable";
+    QTest::newRow("disk full") << "disk full";
 }
 
 void TestHistoryDialog::saveFailures()
 {
-    QFETCH(bool, unreadable);
+    QFETCH(QString, cause);
     Fixture f;
     QVERIFY(f.make());
     HistoryDialog dialog(f.project.get(), f.documentId, "report.notes.txt", QString(), nullptr);
@@ -410,34 +416,85 @@ void TestHistoryDialog::saveFailures()
     const QString folder = TestSupport::tempFolder();
     QString target = folder + "/existing.txt";
     QVERIFY(TestSupport::writeFile(target, "keep me"));
-    if (unreadable) {
+    if (cause == "unreadable") {
         QVERIFY(f.project->run("ALTER TABLE versions RENAME TO versions_gone"));
-    } else {
+    } else if (cause == "below file") {
         // Running as root, permissions do not stop a write; a path below a regular file does.
         target = target + "/below.txt";
     }
 
     TestSupport::DialogDriver driver;
-    if (unreadable) {
+    if (cause == "below file") {
+        driver.pushFileDialog(target);
+    } else {
         // The existing file is confirmed for replacement, and must still not become empty.
         driver.push(chooseFileLater(target));
         driver.pushMessageBox(QMessageBox::Yes);
-    } else {
-        driver.pushFileDialog(target);
     }
+    QList<TestSupport::ShownBox> boxes;
+    driver.push(TestSupport::recordBox(&boxes));
+    {
+#ifdef Q_OS_UNIX
+        // The version's file is larger than this, as on a disk with a few bytes left.
+        std::optional<TestSupport::FileSizeLimit> limit;
+        if (cause == "disk full") {
+            limit.emplace(16);
+            QVERIFY(limit->active);
+        }
+#else
+        if (cause == "disk full")
+            QSKIP("needs a file size limit");
+#endif
+        dialog.saveVersionFile();
+        QVERIFY(driver.waitDone());
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.last().title, QString("Save failed"));
+    QVERIFY(!boxes.last().text.isEmpty());
+    if (cause == "unreadable")
+        QCOMPARE(boxes.last().text, f.project->lastError);
+    // The text comes from the store or the system: shown as typed, never as markup.
+    QCOMPARE(boxes.last().format, Qt::PlainText);
+    QCOMPARE(TestSupport::readFile(folder + "/existing.txt"), QByteArray("keep me"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"existing.txt"});
+}
+
+void TestHistoryDialog::saveRefusesTheProjectFile_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("project file") << false;
+    QTest::newRow("symbolic link to it") << true;
+}
+
+// Saving over the open project's file would replace the database under its connection.
+void TestHistoryDialog::saveRefusesTheProjectFile()
+{
+    QFETCH(bool, throughLink);
+    Fixture f;
+    QVERIFY(f.make());
+    const QString projectPath = f.project->path;
+    QString target = projectPath;
+    if (throughLink) {
+        target = TestSupport::tempFolder() + "/saved.txt";
+        QVERIFY(QFile::link(projectPath, target));
+    }
+    const QByteArray before = TestSupport::readFile(projectPath);
+    HistoryDialog dialog(f.project.get(), f.documentId, "report.notes.txt", QString(), nullptr);
+
+    TestSupport::DialogDriver driver;
+    driver.push(chooseFileLater(target));
+    driver.pushMessageBox(QMessageBox::Yes);
     QList<TestSupport::ShownBox> boxes;
     driver.push(TestSupport::recordBox(&boxes));
     dialog.saveVersionFile();
     QVERIFY(driver.waitDone());
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.last().title, QString("Save failed"));
-    QVERIFY(!boxes.last().text.isEmpty());
-    if (unreadable)
-        QCOMPARE(boxes.last().text, f.project->lastError);
-    // The text comes from the store or the system: shown as typed, never as markup.
-    QCOMPARE(boxes.last().format, Qt::PlainText);
-    QCOMPARE(TestSupport::readFile(folder + "/existing.txt"), QByteArray("keep me"));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"existing.txt"});
+    QCOMPARE(boxes.last().text,
+             QString("Cannot overwrite %1: it is the open project's file.").arg(QDir::toNativeSeparators(target)));
+    QVERIFY(TestSupport::readFile(projectPath) == before);
+    QVERIFY(!QFileInfo(projectPath).isSymLink());
+    QCOMPARE(f.project->versions(f.documentId).size(), 2);
 }
 
 MARLOVEX_TEST_MAIN(TestHistoryDialog)

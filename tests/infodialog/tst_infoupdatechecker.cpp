@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestHttpsServer.h"
 #include "TestSupport.h"
 #include "infoupdatechecker.h"
@@ -12,9 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using TestSupport::TestHttpsServer;
 
@@ -84,6 +83,7 @@ private slots:
     void downloadVerified();
     void downloadFailures_data();
     void downloadFailures();
+    void shortWriteAbortsDownload_data();
     void shortWriteAbortsDownload();
     void setupFolderCannotBeCreated();
     void downloadNeedsCurrentManifest();
@@ -369,9 +369,20 @@ void TestInfoUpdateChecker::downloadFailures()
     QVERIFY(!checker.startSetup());
 }
 
+void TestInfoUpdateChecker::shortWriteAbortsDownload_data()
+{
+    QTest::addColumn<int>("setupSize");
+    QTest::addColumn<int>("fileLimit");
+    QTest::newRow("large setup") << 512 * 1024 << 64 * 1024;
+    // Below the 16 KiB that a buffered file keeps in memory until it is closed.
+    QTest::newRow("setup smaller than a write buffer") << 8 * 1024 << 1024;
+}
+
 void TestInfoUpdateChecker::shortWriteAbortsDownload()
 {
-    offerSetup(QByteArray(512 * 1024, 'z'));
+    QFETCH(int, setupSize);
+    QFETCH(int, fileLimit);
+    offerSetup(QByteArray(setupSize, 'z'));
     InfoUpdateChecker checker;
     InfoUpdateChecker::Status result;
     QVERIFY(checkNow(checker, &result));
@@ -379,16 +390,13 @@ void TestInfoUpdateChecker::shortWriteAbortsDownload()
     const QStringList foldersBefore = setupFolders();
 
     // A file size limit makes the file system refuse part of a write, as a full disk would.
-    rlimit saved{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
     bool ok = true;
-    const bool finished = downloadNow(checker, &ok);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool finished = false;
+    {
+        TestSupport::FileSizeLimit limit{rlim_t(fileLimit)};
+        QVERIFY(limit.active);
+        finished = downloadNow(checker, &ok);
+    }
 
     QVERIFY(finished);
     QVERIFY(!ok);

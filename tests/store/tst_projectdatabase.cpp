@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "FileSizeLimit.h"
 #include "LockHolder.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
@@ -12,13 +13,11 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 using Marlovex::Project;
 using TestSupport::WarningLog;
+#ifdef Q_OS_UNIX
+using TestSupport::FileSizeLimit;
+#endif
 using TestSupport::LockHolder;
 using TestSupport::SideConnection;
 
@@ -33,36 +32,6 @@ QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
-
-#ifdef Q_OS_UNIX
-// Files of this process cannot grow beyond the given size while the object lives, as on a full
-// disk: a write past it fails instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool active = false;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-#endif
 
 } // namespace
 

@@ -1,10 +1,12 @@
 #include "Project.h"
 
+#include "FileSizeLimit.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,6 +31,10 @@ private slots:
     void exportFailures_data();
     void exportFailures();
     void exportFailsWhenTranslationsCannotBeRead();
+    void exportOnFullDiskKeepsExistingFile_data();
+    void exportOnFullDiskKeepsExistingFile();
+    void exportRefusesTheProjectFile_data();
+    void exportRefusesTheProjectFile();
 
 private:
     qint64 import(const QByteArray& bytes, qint64 document = -1);
@@ -308,6 +314,131 @@ void TestProjectDocuments::exportFailsWhenTranslationsCannotBeRead()
     QVERIFY(!project->exportDocument(document, QStringLiteral("de"), output, &error));
     QVERIFY2(error.contains(QStringLiteral("translations")), qPrintable(error));
     QCOMPARE(TestSupport::readFile(output), QByteArray("keep me"));
+}
+
+void TestProjectDocuments::exportOnFullDiskKeepsExistingFile_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("existing");
+    // Qt keeps a write smaller than its 16 KiB buffer and writes it only when the file is closed.
+    QTest::newRow("small file over an existing one") << 2 << true;
+    QTest::newRow("small new file") << 2 << false;
+    QTest::newRow("larger than the write buffer") << 2000 << true;
+}
+
+// A disk that fills while the export is written: the export fails and the file that was there
+// stays as it was.
+void TestProjectDocuments::exportOnFullDiskKeepsExistingFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(int, lines);
+    QFETCH(bool, existing);
+    QByteArray source;
+    for (int line = 0; line < lines; ++line)
+        source += "Line number " + QByteArray::number(line) + "\n";
+    const qint64 document = import(source);
+    QVERIFY(project->setTranslation(project->segments(document, QStringLiteral("de")).first().id,
+                                    QStringLiteral("de"), QStringLiteral("Zeile null"), Draft,
+                                    QStringLiteral("manual")));
+    const QString folder = TestSupport::tempFolder();
+    const QString output = folder + QStringLiteral("/doc.de.txt");
+    const QByteArray old("an older export that must stay");
+    if (existing)
+        QVERIFY(TestSupport::writeFile(output, old));
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QString error;
+    bool exported = true;
+    {
+        TestSupport::FileSizeLimit limit(8);
+        QVERIFY(limit.active);
+        exported = project->exportDocument(document, QStringLiteral("de"), output, &error);
+    }
+    QVERIFY(!exported);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    if (existing)
+        QCOMPARE(TestSupport::readFile(output), old);
+
+    // With room again the same export goes through.
+    QVERIFY2(project->exportDocument(document, QStringLiteral("de"), output, &error), qPrintable(error));
+    QVERIFY(TestSupport::readFile(output).startsWith("Zeile null\nLine number 1\n"));
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+void TestProjectDocuments::exportRefusesTheProjectFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its path") << "path";
+    QTest::newRow("relative path") << "relative";
+    QTest::newRow("path with dot segments") << "dots";
+    QTest::newRow("symbolic link to it") << "link";
+    QTest::newRow("link to a link to it") << "link chain";
+    QTest::newRow("path through a linked folder") << "linked folder";
+    QTest::newRow("project opened through a link") << "opened through link";
+}
+
+// An export over the open project's file would replace the database under its connection and
+// lose every document and translation.
+void TestProjectDocuments::exportRefusesTheProjectFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, how);
+    const qint64 document = import("Line one\n");
+    const QString projectPath = project->path;
+    const QString projectFolder = QFileInfo(projectPath).absolutePath();
+    const QString projectName = QFileInfo(projectPath).fileName();
+    const QString elsewhere = TestSupport::tempFolder();
+    const QString savedCurrent = QDir::currentPath();
+
+    std::unique_ptr<Project> viaLink;
+    Project* exporter = project.get();
+    QString output = projectPath;
+    if (how == QLatin1String("relative")) {
+        QVERIFY(QDir::setCurrent(projectFolder));
+        output = projectName;
+    } else if (how == QLatin1String("dots")) {
+        QVERIFY(QDir(projectFolder).mkdir(QStringLiteral("sub")));
+        output = projectFolder + QStringLiteral("/sub/../") + projectName;
+    } else if (how == QLatin1String("link")) {
+        output = elsewhere + QStringLiteral("/export.txt");
+        QVERIFY(QFile::link(projectPath, output));
+    } else if (how == QLatin1String("link chain")) {
+        output = elsewhere + QStringLiteral("/first.txt");
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/second.txt"), output));
+        QVERIFY(QFile::link(projectPath, elsewhere + QStringLiteral("/second.txt")));
+    } else if (how == QLatin1String("linked folder")) {
+        QVERIFY(QFile::link(projectFolder, elsewhere + QStringLiteral("/folder")));
+        output = elsewhere + QStringLiteral("/folder/") + projectName;
+    } else if (how == QLatin1String("opened through link")) {
+        const QString link = elsewhere + QStringLiteral("/link.marlovex");
+        QVERIFY(QFile::link(projectPath, link));
+        QString error;
+        viaLink = Project::open(link, &error);
+        QVERIFY2(viaLink, qPrintable(error));
+        exporter = viaLink.get();
+    }
+    const QByteArray before = TestSupport::readFile(projectPath);
+
+    QString error;
+    const bool exported = exporter->exportDocument(document, QStringLiteral("de"), output, &error);
+    QDir::setCurrent(savedCurrent);
+    QVERIFY(!exported);
+    QCOMPARE(error, QStringLiteral("Cannot overwrite %1: it is the open project's file.").arg(output));
+    QVERIFY(TestSupport::readFile(projectPath) == before);
+    QVERIFY(QFileInfo(projectPath).isFile() && !QFileInfo(projectPath).isSymLink());
+    QCOMPARE(QDir(projectFolder).entryList(QDir::Files | QDir::Hidden), QStringList{projectName});
+
+    // The project goes on working.
+    QVERIFY(project->setTranslation(project->segments(document, QStringLiteral("de")).first().id,
+                                    QStringLiteral("de"), QStringLiteral("Zeile eins"), Draft,
+                                    QStringLiteral("manual")));
+    QCOMPARE(project->documents().size(), 1);
+#else
+    QSKIP("needs symbolic links");
+#endif
 }
 
 MARLOVEX_TEST_MAIN(TestProjectDocuments)

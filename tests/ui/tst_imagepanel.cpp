@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ImageFixtures.h"
 #include "ImagePanel.h"
 #include "LanguageUtil.h"
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <optional>
 
 using Marlovex::DocumentImage;
 using Marlovex::Project;
@@ -96,6 +99,7 @@ private slots:
     void refusedFiles();
     void restoreOriginal();
     void savesBothKinds();
+    void saveFailureIsReported_data();
     void saveFailureIsReported();
     void messagesShownAsTyped_data();
     void messagesShownAsTyped();
@@ -337,19 +341,81 @@ void ImagePanelTest::savesBothKinds()
     QCOMPARE(QDir(folder + "/out").entryList(QDir::Files).size(), 2);
 }
 
+void ImagePanelTest::saveFailureIsReported_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("replacement");
+    QTest::newRow("below a regular file") << "below file" << false;
+    QTest::newRow("disk full, original") << "disk full" << false;
+    QTest::newRow("disk full, replacement") << "disk full" << true;
+    QTest::newRow("the project file") << "project file" << false;
+    QTest::newRow("symbolic link to the project file") << "link" << true;
+}
+
 void ImagePanelTest::saveFailureIsReported()
 {
+    QFETCH(QString, cause);
+    QFETCH(bool, replacement);
     panel->setContext(project.get(), documentId, "de");
+    QVERIFY(panel->replaceWithFile(0, writeImage("de.png", imageBytes(QSize(40, 20), Qt::blue)), false));
     select(0);
-    // A path below a regular file cannot be written, even by root.
-    const QString blocked = folder + "/doc.odt/image.png";
+    const QString projectPath = project->path;
+    const QByteArray projectBefore = TestSupport::readFile(projectPath);
+    const QString existing = TestSupport::tempFolder() + "/existing.png";
+    const QByteArray kept("an image that must stay");
+    QVERIFY(TestSupport::writeFile(existing, kept));
+
+    QString target = existing;
+    if (cause == "below file") {
+        // A path below a regular file cannot be written, even by root.
+        target = folder + "/doc.odt/image.png";
+    } else if (cause == "project file") {
+        target = projectPath;
+    } else if (cause == "link") {
+        target = TestSupport::tempFolder() + "/linked.png";
+        QVERIFY(QFile::link(projectPath, target));
+    }
     DialogDriver driver;
-    driver.push(forceFileName(blocked));
-    driver.pushMessageBox();
-    panel->saveOriginal();
-    QVERIFY(driver.waitDone());
-    QCOMPARE(driver.titles, QStringList{"Save failed"});
-    QVERIFY(!driver.texts.value(0).isEmpty());
+    driver.push([target](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog)
+            return;
+        // The widget dialog refuses a folder that does not exist; hand the name over directly.
+        // Later, so that its question about replacing an existing file reaches the driver.
+        TestSupport::typeFileName(dialog, target);
+        QMetaObject::invokeMethod(dialog, "done", Qt::QueuedConnection, Q_ARG(int, QDialog::Accepted));
+    });
+    QList<TestSupport::ShownBox> boxes;
+    driver.push(TestSupport::recordBox(&boxes));
+    {
+#ifdef Q_OS_UNIX
+        // The image is larger than this, as on a disk with a few bytes left.
+        std::optional<TestSupport::FileSizeLimit> limit;
+        if (cause == "disk full") {
+            limit.emplace(16);
+            QVERIFY(limit->active);
+        }
+#else
+        if (cause == "disk full")
+            QSKIP("needs a file size limit");
+#endif
+        if (replacement)
+            panel->saveReplacement();
+        else
+            panel->saveOriginal();
+        QVERIFY(driver.waitDone());
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QString("Save failed"));
+    QVERIFY(!boxes.first().text.isEmpty());
+    if (cause == "project file" || cause == "link") {
+        QCOMPARE(boxes.first().text, QString("Cannot overwrite %1: it is the open project's file.")
+                                         .arg(QDir::toNativeSeparators(target)));
+    }
+    QCOMPARE(TestSupport::readFile(existing), kept);
+    QCOMPARE(QDir(QFileInfo(existing).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"existing.png"});
+    QVERIFY(TestSupport::readFile(projectPath) == projectBefore);
+    QCOMPARE(project->documentImages(documentId, "de").size(), 3);
 }
 
 void ImagePanelTest::messagesShownAsTyped_data()

@@ -1,0 +1,56 @@
+#include "FileWriting.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace Marlovex {
+
+namespace {
+
+// The kernel's limit on links followed in one path.
+constexpr int kMaxLinkDepth = 40;
+
+// The folder entry that a save file opened on the path replaces in the end.
+QString replacedEntry(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < kMaxLinkDepth && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+}
+
+bool failed(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(error, file.errorString());
+    // Qt 6.4 keeps a write smaller than its buffer in memory, and commit() puts the file in place
+    // even when writing that buffer out fails: an empty or cut file would replace a good one.
+    // Flushing first reports that failure.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failed(error, reason);
+    }
+    if (!file.commit())
+        return failed(error, file.errorString());
+    return true;
+}
+
+bool replacesFile(const QString& path, const QString& other)
+{
+    return replacedEntry(path) == replacedEntry(other);
+}
+
+} // namespace Marlovex
