@@ -3,6 +3,7 @@
 #include "FileWriting.h"
 #include "FormatRegistry.h"
 #include "ProjectInternal.h"
+#include "TranslationMemory.h"
 #include "VersionMatcher.h"
 
 #include <QCryptographicHash>
@@ -326,6 +327,8 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
     // Replacing the project's own file would take every document and translation with it.
     if (replacesFile(outputPath, path))
         return fail(QStringLiteral("Cannot overwrite %1: it is the open project's file.").arg(outputPath));
+    if (globalTm && replacesFile(outputPath, globalTm->path))
+        return fail(QStringLiteral("Cannot overwrite %1: it is the global translation memory's file.").arg(outputPath));
     const QString format = documentFormat(documentId);
     const FormatHandler* handler = FormatRegistry::byId(format);
     if (!handler)

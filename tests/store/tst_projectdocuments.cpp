@@ -1,4 +1,5 @@
 #include "Project.h"
+#include "TranslationMemory.h"
 
 #include "FileSizeLimit.h"
 #include "SideConnection.h"
@@ -35,6 +36,7 @@ private slots:
     void exportOnFullDiskKeepsExistingFile();
     void exportRefusesTheProjectFile_data();
     void exportRefusesTheProjectFile();
+    void exportRefusesTheGlobalMemoryFile();
 
 private:
     qint64 import(const QByteArray& bytes, qint64 document = -1);
@@ -439,6 +441,25 @@ void TestProjectDocuments::exportRefusesTheProjectFile()
 #else
     QSKIP("needs symbolic links");
 #endif
+}
+
+// The global memory holds the work of every project; an export must not replace it.
+void TestProjectDocuments::exportRefusesTheGlobalMemoryFile()
+{
+    const qint64 document = import("Line one\n");
+    const QString memoryPath = TestSupport::tempFolder() + QStringLiteral("/global.sqlite");
+    QString error;
+    std::shared_ptr<TranslationMemory> memory = TranslationMemory::open(memoryPath, &error);
+    QVERIFY2(memory, qPrintable(error));
+    QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("Line one"),
+                           QStringLiteral("Zeile eins")));
+    project->setGlobalTm(memory);
+    const QByteArray before = TestSupport::readFile(memoryPath);
+
+    QVERIFY(!project->exportDocument(document, QStringLiteral("de"), memoryPath, &error));
+    QCOMPARE(error, QStringLiteral("Cannot overwrite %1: it is the global translation memory's file.").arg(memoryPath));
+    QVERIFY(TestSupport::readFile(memoryPath) == before);
+    QCOMPARE(memory->count(QStringLiteral("en"), QStringLiteral("de")), 1);
 }
 
 MARLOVEX_TEST_MAIN(TestProjectDocuments)
