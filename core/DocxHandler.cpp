@@ -6,7 +6,6 @@
 
 #include <QDomDocument>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace Marlovex {
 
@@ -42,18 +41,14 @@ struct PropertyRef
     QString location;
 };
 
-bool isFallback(const QDomNode& node)
-{
-    return isElement(node, kMc, "Fallback");
-}
-
 void collectParagraphs(const QDomNode& node, QList<QDomElement>& out)
 {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement() || isFallback(child))
+    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString uri = child.namespaceURI();
+        if (uri == kMc && child.localName() == QLatin1String("Fallback"))
             continue;
-        if (isElement(child, kW, "p"))
-            out.append(child.toElement());
+        if (uri == kW && child.localName() == QLatin1String("p"))
+            out.append(child);
         collectParagraphs(child, out);
     }
 }
@@ -61,13 +56,18 @@ void collectParagraphs(const QDomNode& node, QList<QDomElement>& out)
 void collectRuns(const QDomNode& node, QList<QDomElement>& out)
 {
     for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (isElement(child, kW, "r")) {
-            out.append(child);
+        const QString name = child.localName();
+        const QString uri = child.namespaceURI();
+        if (uri == kW) {
+            if (name == QLatin1String("r")) {
+                out.append(child);
+                continue;
+            }
+            if (name == QLatin1String("p") || name == QLatin1String("pPr") || name == QLatin1String("del"))
+                continue;
+        } else if (uri == kMc && name == QLatin1String("Fallback")) {
             continue;
         }
-        if (isElement(child, kW, "p") || isElement(child, kW, "pPr") || isElement(child, kW, "del")
-            || isFallback(child))
-            continue;
         collectRuns(child, out);
     }
 }
@@ -77,10 +77,13 @@ constexpr char16_t kSoftHyphen = 0x00AD;
 
 bool isTextChild(const QDomElement& element)
 {
-    if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr")
-        || isElement(element, kW, "noBreakHyphen") || isElement(element, kW, "softHyphen"))
+    if (element.namespaceURI() != kW)
+        return false;
+    const QString name = element.localName();
+    if (name == QLatin1String("t") || name == QLatin1String("tab") || name == QLatin1String("cr")
+        || name == QLatin1String("noBreakHyphen") || name == QLatin1String("softHyphen"))
         return true;
-    if (!isElement(element, kW, "br"))
+    if (name != QLatin1String("br"))
         return false;
     const QString type = element.attributeNS(kW, QStringLiteral("type"));
     return type.isEmpty() || type == QLatin1String("textWrapping");
@@ -114,19 +117,73 @@ int childIndex(const QDomNode& parent, const QDomNode& child)
     return -1;
 }
 
+// Appends a text that is equal for two subtrees exactly when the DOM writer writes them alike:
+// names, namespaces, attributes (in a fixed order) and content. The separators are characters
+// that XML does not allow in a document, so no value can imitate them.
+void appendSubtreeKey(const QDomNode& node, QString& key)
+{
+    switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+        key += QChar(0x01);
+        key += node.nodeName();
+        key += QChar(0x02);
+        key += node.namespaceURI();
+        const QDomNamedNodeMap attributes = node.attributes();
+        const int count = attributes.count();
+        if (count == 1) {
+            const QDomNode attribute = attributes.item(0);
+            key += QChar(0x03) + attribute.nodeName() + QChar(0x02) + attribute.namespaceURI() + QChar(0x02)
+                + attribute.nodeValue();
+        } else if (count > 1) {
+            QStringList written;
+            for (int i = 0; i < count; ++i) {
+                const QDomNode attribute = attributes.item(i);
+                written.append(attribute.nodeName() + QChar(0x02) + attribute.namespaceURI() + QChar(0x02)
+                               + attribute.nodeValue());
+            }
+            written.sort();
+            for (const QString& attribute : qAsConst(written))
+                key += QChar(0x03) + attribute;
+        }
+        key += QChar(0x04);
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            appendSubtreeKey(child, key);
+        key += QChar(0x05);
+        break;
+    }
+    case QDomNode::TextNode:
+    case QDomNode::CDATASectionNode:
+    case QDomNode::CommentNode:
+    case QDomNode::ProcessingInstructionNode:
+        key += QChar(0x10 + int(node.nodeType()));
+        key += node.nodeName();
+        key += QChar(0x02);
+        key += node.nodeValue();
+        key += QChar(0x05);
+        break;
+    default:
+        break;
+    }
+}
+
 // Runs with equal keys share one tag: same run properties in the same paragraph child.
 QString formattingKey(const QDomElement& paragraph, const QDomElement& run)
 {
     QString key;
     for (QDomElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (!isElement(child, kW, "rPr"))
-            continue;
-        QTextStream stream(&key);
-        child.save(stream, 0);
+        if (isElement(child, kW, "rPr"))
+            appendSubtreeKey(child, key);
     }
     if (run.parentNode() == paragraph)
         return key + QStringLiteral("|-");
     return key + QLatin1Char('|') + QString::number(childIndex(paragraph, topLevelChild(paragraph, run)));
+}
+
+void appendTag(QString& text, int number, bool closing)
+{
+    text += closing ? QLatin1String("</") : QLatin1String("<");
+    text += QString::number(number);
+    text += QLatin1Char('>');
 }
 
 ParagraphModel analyzeParagraph(const QDomElement& paragraph)
@@ -134,14 +191,19 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
     ParagraphModel model;
     QList<QDomElement> all;
     collectRuns(paragraph, all);
+    QList<QList<QDomElement>> texts;
     for (const QDomElement& run : qAsConst(all)) {
-        if (!textChildren(run).isEmpty())
-            model.runs.append(run);
+        QList<QDomElement> children = textChildren(run);
+        if (children.isEmpty())
+            continue;
+        model.runs.append(run);
+        texts.append(std::move(children));
     }
     if (model.runs.isEmpty())
         return model;
 
     QStringList keys;
+    keys.reserve(model.runs.size());
     for (const QDomElement& run : qAsConst(model.runs))
         keys.append(formattingKey(paragraph, run));
 
@@ -149,8 +211,9 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
     const QString baseKey = keys.contains(direct) ? direct : keys.first();
     QStringList numbered{baseKey};
     QList<int> tags;
+    tags.reserve(keys.size());
     for (const QString& key : qAsConst(keys)) {
-        int number = numbered.indexOf(key);
+        int number = int(numbered.indexOf(key));
         if (number < 0) {
             number = int(numbered.size());
             numbered.append(key);
@@ -160,7 +223,11 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
 
     model.templates.resize(numbered.size());
     model.containers.resize(numbered.size());
-    for (int i = int(model.runs.size()) - 1; i >= 0; --i) {
+    QList<bool> found(numbered.size(), false);
+    for (int i = 0; i < model.runs.size(); ++i) {
+        if (found[tags[i]])
+            continue;
+        found[tags[i]] = true;
         model.templates[tags[i]] = model.runs[i];
         model.containers[tags[i]] = topLevelChild(paragraph, model.runs[i]);
     }
@@ -169,26 +236,27 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
     for (int i = 0; i < model.runs.size(); ++i) {
         if (tags[i] != current) {
             if (current != 0)
-                model.text += QStringLiteral("</%1>").arg(current);
+                appendTag(model.text, current, true);
             if (tags[i] != 0)
-                model.text += QStringLiteral("<%1>").arg(tags[i]);
+                appendTag(model.text, tags[i], false);
             current = tags[i];
         }
-        for (const QDomElement& child : textChildren(model.runs[i])) {
-            if (isElement(child, kW, "t"))
+        for (const QDomElement& child : qAsConst(texts[i])) {
+            const QString name = child.localName();
+            if (name == QLatin1String("t"))
                 model.text += child.text();
-            else if (isElement(child, kW, "tab"))
+            else if (name == QLatin1String("tab"))
                 model.text += QLatin1Char('\t');
-            else if (isElement(child, kW, "noBreakHyphen"))
+            else if (name == QLatin1String("noBreakHyphen"))
                 model.text += QChar(kNoBreakHyphen);
-            else if (isElement(child, kW, "softHyphen"))
+            else if (name == QLatin1String("softHyphen"))
                 model.text += QChar(kSoftHyphen);
             else
                 model.text += QLatin1Char('\n');
         }
     }
     if (current != 0)
-        model.text += QStringLiteral("</%1>").arg(current);
+        appendTag(model.text, current, true);
     return model;
 }
 
