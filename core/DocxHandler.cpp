@@ -2,9 +2,9 @@
 
 #include "InlineTags.h"
 #include "PackageImages.h"
+#include "XmlDocument.h"
 #include "ZipArchive.h"
 
-#include <QDomDocument>
 #include <QFileInfo>
 
 namespace Marlovex {
@@ -28,22 +28,22 @@ const QString kCustomPropsName = QStringLiteral("docProps/custom.xml");
 // and the paragraph child holding it, and the tagged text.
 struct ParagraphModel
 {
-    QList<QDomElement> runs;
-    QList<QDomElement> templates;
-    QList<QDomNode> containers;
+    QList<XmlElement> runs;
+    QList<XmlElement> templates;
+    QList<XmlNode> containers;
     QString text;
 };
 
 // One translatable document property.
 struct PropertyRef
 {
-    QDomElement element;
+    XmlElement element;
     QString location;
 };
 
-void collectParagraphs(const QDomNode& node, QList<QDomElement>& out)
+void collectParagraphs(const XmlNode& node, QList<XmlElement>& out)
 {
-    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString uri = child.namespaceURI();
         if (uri == kMc && child.localName() == QLatin1String("Fallback"))
             continue;
@@ -53,9 +53,9 @@ void collectParagraphs(const QDomNode& node, QList<QDomElement>& out)
     }
 }
 
-void collectRuns(const QDomNode& node, QList<QDomElement>& out)
+void collectRuns(const XmlNode& node, QList<XmlElement>& out)
 {
-    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString name = child.localName();
         const QString uri = child.namespaceURI();
         if (uri == kW) {
@@ -75,7 +75,7 @@ void collectRuns(const QDomNode& node, QList<QDomElement>& out)
 constexpr char16_t kNoBreakHyphen = 0x2011;
 constexpr char16_t kSoftHyphen = 0x00AD;
 
-bool isTextChild(const QDomElement& element)
+bool isTextChild(const XmlElement& element)
 {
     if (element.namespaceURI() != kW)
         return false;
@@ -89,28 +89,28 @@ bool isTextChild(const QDomElement& element)
     return type.isEmpty() || type == QLatin1String("textWrapping");
 }
 
-QList<QDomElement> textChildren(const QDomElement& run)
+QList<XmlElement> textChildren(const XmlElement& run)
 {
-    QList<QDomElement> result;
-    for (QDomElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    QList<XmlElement> result;
+    for (XmlElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (isTextChild(child))
             result.append(child);
     }
     return result;
 }
 
-QDomNode topLevelChild(const QDomElement& paragraph, const QDomNode& node)
+XmlNode topLevelChild(const XmlElement& paragraph, const XmlNode& node)
 {
-    QDomNode current = node;
+    XmlNode current = node;
     while (!current.parentNode().isNull() && current.parentNode() != paragraph)
         current = current.parentNode();
     return current;
 }
 
-int childIndex(const QDomNode& parent, const QDomNode& child)
+int childIndex(const XmlNode& parent, const XmlNode& child)
 {
     int index = 0;
-    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling(), ++index) {
+    for (XmlNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling(), ++index) {
         if (node == child)
             return index;
     }
@@ -120,24 +120,24 @@ int childIndex(const QDomNode& parent, const QDomNode& child)
 // Appends a text that is equal for two subtrees exactly when the DOM writer writes them alike:
 // names, namespaces, attributes (in a fixed order) and content. The separators are characters
 // that XML does not allow in a document, so no value can imitate them.
-void appendSubtreeKey(const QDomNode& node, QString& key)
+void appendSubtreeKey(const XmlNode& node, QString& key)
 {
     switch (node.nodeType()) {
-    case QDomNode::ElementNode: {
+    case XmlNode::ElementNode: {
         key += QChar(0x01);
         key += node.nodeName();
         key += QChar(0x02);
         key += node.namespaceURI();
-        const QDomNamedNodeMap attributes = node.attributes();
+        const XmlAttributes attributes = node.attributes();
         const int count = attributes.count();
         if (count == 1) {
-            const QDomNode attribute = attributes.item(0);
+            const XmlAttr attribute = attributes.item(0);
             key += QChar(0x03) + attribute.nodeName() + QChar(0x02) + attribute.namespaceURI() + QChar(0x02)
                 + attribute.nodeValue();
         } else if (count > 1) {
             QStringList written;
             for (int i = 0; i < count; ++i) {
-                const QDomNode attribute = attributes.item(i);
+                const XmlAttr attribute = attributes.item(i);
                 written.append(attribute.nodeName() + QChar(0x02) + attribute.namespaceURI() + QChar(0x02)
                                + attribute.nodeValue());
             }
@@ -146,15 +146,15 @@ void appendSubtreeKey(const QDomNode& node, QString& key)
                 key += QChar(0x03) + attribute;
         }
         key += QChar(0x04);
-        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+        for (XmlNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
             appendSubtreeKey(child, key);
         key += QChar(0x05);
         break;
     }
-    case QDomNode::TextNode:
-    case QDomNode::CDATASectionNode:
-    case QDomNode::CommentNode:
-    case QDomNode::ProcessingInstructionNode:
+    case XmlNode::TextNode:
+    case XmlNode::CDATASectionNode:
+    case XmlNode::CommentNode:
+    case XmlNode::ProcessingInstructionNode:
         key += QChar(0x10 + int(node.nodeType()));
         key += node.nodeName();
         key += QChar(0x02);
@@ -167,10 +167,10 @@ void appendSubtreeKey(const QDomNode& node, QString& key)
 }
 
 // Runs with equal keys share one tag: same run properties in the same paragraph child.
-QString formattingKey(const QDomElement& paragraph, const QDomElement& run)
+QString formattingKey(const XmlElement& paragraph, const XmlElement& run)
 {
     QString key;
-    for (QDomElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (XmlElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (isElement(child, kW, "rPr"))
             appendSubtreeKey(child, key);
     }
@@ -186,14 +186,14 @@ void appendTag(QString& text, int number, bool closing)
     text += QLatin1Char('>');
 }
 
-ParagraphModel analyzeParagraph(const QDomElement& paragraph)
+ParagraphModel analyzeParagraph(const XmlElement& paragraph)
 {
     ParagraphModel model;
-    QList<QDomElement> all;
+    QList<XmlElement> all;
     collectRuns(paragraph, all);
-    QList<QList<QDomElement>> texts;
-    for (const QDomElement& run : qAsConst(all)) {
-        QList<QDomElement> children = textChildren(run);
+    QList<QList<XmlElement>> texts;
+    for (const XmlElement& run : qAsConst(all)) {
+        QList<XmlElement> children = textChildren(run);
         if (children.isEmpty())
             continue;
         model.runs.append(run);
@@ -204,7 +204,7 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
 
     QStringList keys;
     keys.reserve(model.runs.size());
-    for (const QDomElement& run : qAsConst(model.runs))
+    for (const XmlElement& run : qAsConst(model.runs))
         keys.append(formattingKey(paragraph, run));
 
     const QString direct = QStringLiteral("|-");
@@ -241,7 +241,7 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
                 appendTag(model.text, tags[i], false);
             current = tags[i];
         }
-        for (const QDomElement& child : qAsConst(texts[i])) {
+        for (const XmlElement& child : qAsConst(texts[i])) {
             const QString name = child.localName();
             if (name == QLatin1String("t"))
                 model.text += child.text();
@@ -260,13 +260,13 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
     return model;
 }
 
-void appendText(QDomDocument& doc, QDomElement& run, const QString& text)
+void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
 {
     QString buffer;
     const auto flush = [&]() {
         if (buffer.isEmpty())
             return;
-        QDomElement t = doc.createElementNS(kW, QStringLiteral("w:t"));
+        XmlElement t = doc.createElementNS(kW, QStringLiteral("w:t"));
         t.setAttributeNS(kXml, QStringLiteral("xml:space"), QStringLiteral("preserve"));
         t.appendChild(doc.createTextNode(buffer));
         run.appendChild(t);
@@ -292,44 +292,44 @@ void appendText(QDomDocument& doc, QDomElement& run, const QString& text)
     flush();
 }
 
-bool holdsOnlyRunProperties(const QDomElement& run)
+bool holdsOnlyRunProperties(const XmlElement& run)
 {
-    for (QDomNode child = run.firstChild(); !child.isNull(); child = child.nextSibling()) {
+    for (XmlNode child = run.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!isElement(child, kW, "rPr"))
             return false;
     }
     return true;
 }
 
-void replaceParagraphText(QDomDocument& doc, QDomElement paragraph, const QString& text)
+void replaceParagraphText(XmlDocument& doc, XmlElement paragraph, const QString& text)
 {
     const ParagraphModel model = analyzeParagraph(paragraph);
     if (model.runs.isEmpty())
         return;
 
     // New text goes where the paragraph's first text stood.
-    QDomNode marker = doc.createComment(QString());
+    XmlNode marker = doc.createComment(QString());
     paragraph.insertBefore(marker, topLevelChild(paragraph, model.runs.first()));
 
-    for (QDomElement run : model.runs) {
-        for (const QDomElement& child : textChildren(run))
+    for (XmlElement run : model.runs) {
+        for (const XmlElement& child : textChildren(run))
             run.removeChild(child);
     }
 
-    QList<QDomNode> moved;
+    QList<XmlNode> moved;
     for (const InlineTags::Piece& piece : InlineTags::parse(text)) {
         int number = piece.tag;
         if (number < 0 || number >= model.templates.size() || model.templates[number].isNull())
             number = 0;
-        const QDomElement templ = model.templates[number];
-        QDomElement run = templ.cloneNode(false).toElement();
-        for (QDomElement child = templ.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const XmlElement templ = model.templates[number];
+        XmlElement run = templ.cloneNode(false).toElement();
+        for (XmlElement child = templ.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             if (isElement(child, kW, "rPr"))
                 run.appendChild(child.cloneNode(true));
         }
         appendText(doc, run, piece.text);
 
-        const QDomNode container = model.containers[number];
+        const XmlNode container = model.containers[number];
         if (container == templ) {
             paragraph.insertBefore(run, marker);
             continue;
@@ -343,11 +343,11 @@ void replaceParagraphText(QDomDocument& doc, QDomElement paragraph, const QStrin
 
     paragraph.removeChild(marker);
 
-    for (const QDomElement& run : model.runs) {
+    for (const XmlElement& run : model.runs) {
         if (holdsOnlyRunProperties(run) && !run.parentNode().isNull())
             run.parentNode().removeChild(run);
     }
-    for (const QDomNode& container : model.containers) {
+    for (const XmlNode& container : model.containers) {
         if (container.isNull() || container.parentNode().isNull() || !container.isElement()
             || isElement(container, kW, "r") || container.hasChildNodes())
             continue;
@@ -355,15 +355,15 @@ void replaceParagraphText(QDomDocument& doc, QDomElement paragraph, const QStrin
     }
 }
 
-QList<PropertyRef> documentProperties(const QDomDocument& doc, bool custom)
+QList<PropertyRef> documentProperties(const XmlDocument& doc, bool custom)
 {
     static const QStringList dc{QStringLiteral("title"), QStringLiteral("subject"), QStringLiteral("description")};
     static const QStringList cp{QStringLiteral("keywords"), QStringLiteral("category")};
     const QString prefix = QStringLiteral("properties/");
 
     QList<PropertyRef> result;
-    const QDomElement root = doc.documentElement();
-    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    const XmlElement root = doc.documentElement();
+    for (XmlElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         PropertyRef ref;
         if (!custom) {
             const QString name = child.localName();
@@ -376,7 +376,7 @@ QList<PropertyRef> documentProperties(const QDomDocument& doc, bool custom)
             const QString name = child.attribute(QStringLiteral("name"));
             if (name.startsWith(QLatin1Char('_')))
                 continue;
-            for (QDomElement value = child.firstChildElement(); !value.isNull(); value = value.nextSiblingElement()) {
+            for (XmlElement value = child.firstChildElement(); !value.isNull(); value = value.nextSiblingElement()) {
                 if (isElement(value, kVt, "lpwstr"))
                     ref.element = value;
             }
@@ -405,14 +405,14 @@ QString translationAt(const QStringList* translations, int index)
 bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QStringList* translations, int& index,
                         QString* error)
 {
-    QDomDocument doc;
-    if (!parseXml(entry.data, &doc, error))
+    XmlDocument doc;
+    if (!parseXml(entry.data, doc, error))
         return false;
     const QString location = QFileInfo(entry.name).completeBaseName();
-    QList<QDomElement> paragraphs;
+    QList<XmlElement> paragraphs;
     collectParagraphs(doc, paragraphs);
     bool changed = false;
-    for (const QDomElement& paragraph : qAsConst(paragraphs)) {
+    for (const XmlElement& paragraph : qAsConst(paragraphs)) {
         const ParagraphModel model = analyzeParagraph(paragraph);
         if (InlineTags::stripped(model.text).trimmed().isEmpty())
             continue;
@@ -434,8 +434,8 @@ bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QString
 bool processPropertyPart(ZipEntry& entry, bool custom, QList<Segment>* segments, const QStringList* translations,
                          int& index, QString* error)
 {
-    QDomDocument doc;
-    if (!parseXml(entry.data, &doc, error))
+    XmlDocument doc;
+    if (!parseXml(entry.data, doc, error))
         return false;
     bool changed = false;
     for (const PropertyRef& ref : documentProperties(doc, custom)) {
@@ -443,7 +443,7 @@ bool processPropertyPart(ZipEntry& entry, bool custom, QList<Segment>* segments,
             segments->append({ref.location, ref.element.text()});
         const QString translation = translationAt(translations, index);
         if (!translation.isEmpty()) {
-            QDomElement element = ref.element;
+            XmlElement element = ref.element;
             while (element.hasChildNodes())
                 element.removeChild(element.firstChild());
             element.appendChild(doc.createTextNode(translation));

@@ -1,5 +1,7 @@
 #include "ZipArchive.h"
 
+#include "XmlDocument.h"
+
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -495,15 +497,16 @@ QByteArray cleanRootTag(QByteArrayView tag, Scope* scope)
 // prefixed attributes unless the declaration repeats one of the root's in a place where the
 // prefix still means the same; an unprefixed element in no namespace below a default namespace
 // gets xmlns="". Characters that XML forbids are never written.
+template<typename Document, typename Node, typename Element>
 class DomWriter
 {
 public:
     explicit DomWriter(qsizetype sizeHint) { m_out.reserve(size_t(sizeHint + sizeHint / 8 + 256)); }
 
-    void document(const QDomDocument& doc, const QByteArray& parsedBytes)
+    void document(const Document& doc, const QByteArray& parsedBytes)
     {
-        const QDomElement root = doc.documentElement();
-        for (QDomNode node = doc.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const Element root = doc.documentElement();
+        for (Node node = doc.firstChild(); !node.isNull(); node = node.nextSibling()) {
             if (node == root) {
                 writeRoot(root, parsedBytes);
                 continue;
@@ -526,7 +529,7 @@ public:
 private:
     enum class Escape { None, Text, Attribute };
 
-    void writeRoot(const QDomElement& root, const QByteArray& parsedBytes)
+    void writeRoot(const Element& root, const QByteArray& parsedBytes)
     {
         m_scope.add(QStringLiteral("xml"), kXmlNamespace);
         const QByteArrayView original = parsedBytes.isEmpty() ? QByteArrayView() : rootTag(parsedBytes);
@@ -562,7 +565,7 @@ private:
             m_scope.add(prefix, uri);
     }
 
-    void element(const QDomElement& e)
+    void element(const Element& e)
     {
         const size_t mark = m_scope.mark();
         const bool isRoot = m_depth == 0;
@@ -574,11 +577,11 @@ private:
         bool declaresDefault = false;
         if (!uri.isEmpty())
             declare(prefix, uri, &declaresDefault);
-        const QDomNamedNodeMap attributes = e.attributes();
+        const auto attributes = e.attributes();
         const int count = attributes.count();
         QVarLengthArray<QString, 4> declared;
         for (int i = 0; i < count; ++i) {
-            const QDomAttr attribute = attributes.item(i).toAttr();
+            const auto attribute = attributes.item(i).toAttr();
             m_out += ' ';
             write(attribute.nodeName());
             m_out += "=\"";
@@ -610,29 +613,29 @@ private:
         m_scope.reset(mark);
     }
 
-    void children(const QDomNode& parent)
+    void children(const Node& parent)
     {
         ++m_depth;
-        for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling())
+        for (Node node = parent.firstChild(); !node.isNull(); node = node.nextSibling())
             child(node);
         --m_depth;
     }
 
-    void child(const QDomNode& node)
+    void child(const Node& node)
     {
         switch (node.nodeType()) {
-        case QDomNode::ElementNode:
+        case Node::ElementNode:
             element(node.toElement());
             break;
-        case QDomNode::TextNode:
+        case Node::TextNode:
             write(node.nodeValue(), Escape::Text);
             break;
-        case QDomNode::CDATASectionNode:
+        case Node::CDATASectionNode:
             m_out += "<![CDATA[";
             write(node.nodeValue());
             m_out += "]]>";
             break;
-        case QDomNode::CommentNode: {
+        case Node::CommentNode: {
             const QString value = node.nodeValue();
             m_out += "<!--";
             write(value);
@@ -640,14 +643,14 @@ private:
             m_out += value.endsWith(QLatin1Char('-')) ? " -->" : "-->";
             break;
         }
-        case QDomNode::ProcessingInstructionNode:
+        case Node::ProcessingInstructionNode:
             m_out += "<?";
             write(node.nodeName());
             m_out += ' ';
             write(node.nodeValue());
             m_out += "?>";
             break;
-        case QDomNode::EntityReferenceNode:
+        case Node::EntityReferenceNode:
             m_out += '&';
             write(node.nodeName());
             m_out += ';';
@@ -778,9 +781,78 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
     return true;
 }
 
+bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error)
+{
+    XmlDocument result;
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(true);
+    XmlNode current = result;
+    QList<XmlNode> open;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            if (!reader.documentVersion().isEmpty())
+                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), declarationData(reader, data)));
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (open.size() >= kMaxXmlDepth) {
+                reader.raiseError(QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth));
+                break;
+            }
+            const QXmlStreamAttributes attributes = reader.attributes();
+            XmlElement element = result.createElement(reader.namespaceUri(), reader.qualifiedName(), int(attributes.size()));
+            for (int i = 0; i < attributes.size(); ++i) {
+                const QXmlStreamAttribute& attribute = attributes.at(i);
+                result.setParsedAttribute(element, i, attribute.namespaceUri(), attribute.qualifiedName(), attribute.value());
+            }
+            current.appendChild(element);
+            open.append(current);
+            current = element;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            current = open.takeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            // Text outside the root element is only white space; it is not kept.
+            if (open.isEmpty())
+                break;
+            if (reader.isCDATA())
+                current.appendChild(result.createCDATASection(reader.text().toString()));
+            else
+                result.appendParsedText(current, reader.text());
+            break;
+        case QXmlStreamReader::Comment:
+            current.appendChild(result.createComment(reader.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            current.appendChild(result.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                                   reader.processingInstructionData().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        if (error)
+            *error = QStringLiteral("XML error in line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        return false;
+    }
+    doc = result;
+    return true;
+}
+
 QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
 {
-    DomWriter writer(parsedBytes.size());
+    DomWriter<QDomDocument, QDomNode, QDomElement> writer(parsedBytes.size());
+    writer.document(doc, parsedBytes);
+    return writer.result();
+}
+
+QByteArray serializeXml(const XmlDocument& doc, const QByteArray& parsedBytes)
+{
+    DomWriter<XmlDocument, XmlNode, XmlElement> writer(parsedBytes.size());
     writer.document(doc, parsedBytes);
     return writer.result();
 }
@@ -790,6 +862,13 @@ bool isElement(const QDomNode& node, const QString& namespaceUri, const char* lo
     if (!node.isElement())
         return false;
     return node.namespaceURI() == namespaceUri && node.localName() == QLatin1String(localName);
+}
+
+bool isElement(const XmlNode& node, const QString& namespaceUri, const char* localName)
+{
+    if (!node.isElement())
+        return false;
+    return node.localName() == QLatin1String(localName) && node.namespaceURI() == namespaceUri;
 }
 
 bool isTranslatablePropertyValue(const QString& value)
