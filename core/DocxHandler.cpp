@@ -170,6 +170,7 @@ void appendSubtreeKey(const XmlNode& node, QString& key)
 QString formattingKey(const XmlElement& paragraph, const XmlElement& run)
 {
     QString key;
+    key.reserve(160);
     for (XmlElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (isElement(child, kW, "rPr"))
             appendSubtreeKey(child, key);
@@ -262,6 +263,7 @@ ParagraphModel analyzeParagraph(const XmlElement& paragraph)
 
 void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
 {
+    const QStringView view(text);
     QString buffer;
     const auto flush = [&]() {
         if (buffer.isEmpty())
@@ -272,23 +274,28 @@ void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
         run.appendChild(t);
         buffer.clear();
     };
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\t')) {
-            flush();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const QChar c = view.at(i);
+        const bool special = c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+            || c == kNoBreakHyphen || c == kSoftHyphen;
+        if (!special)
+            continue;
+        buffer += view.mid(start, i - start);
+        start = i + 1;
+        if (c == QLatin1Char('\r'))
+            continue;
+        flush();
+        if (c == QLatin1Char('\t'))
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:tab")));
-        } else if (c == QLatin1Char('\n')) {
-            flush();
+        else if (c == QLatin1Char('\n'))
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:br")));
-        } else if (c == kNoBreakHyphen) {
-            flush();
+        else if (c == kNoBreakHyphen)
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:noBreakHyphen")));
-        } else if (c == kSoftHyphen) {
-            flush();
+        else
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:softHyphen")));
-        } else if (c != QLatin1Char('\r')) {
-            buffer += c;
-        }
     }
+    buffer += view.mid(start);
     flush();
 }
 
@@ -301,9 +308,9 @@ bool holdsOnlyRunProperties(const XmlElement& run)
     return true;
 }
 
-void replaceParagraphText(XmlDocument& doc, XmlElement paragraph, const QString& text)
+// `model` is the paragraph's analysis, taken while the paragraph is as it is now.
+void replaceParagraphText(XmlDocument& doc, XmlElement paragraph, const ParagraphModel& model, const QString& text)
 {
-    const ParagraphModel model = analyzeParagraph(paragraph);
     if (model.runs.isEmpty())
         return;
 
@@ -420,7 +427,7 @@ bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QString
             segments->append({location, model.text});
         const QString translation = translationAt(translations, index);
         if (!translation.isEmpty()) {
-            replaceParagraphText(doc, paragraph, InlineTags::keepEdgeBreaks(model.text, translation));
+            replaceParagraphText(doc, paragraph, model, InlineTags::keepEdgeBreaks(model.text, translation));
             changed = true;
         }
         ++index;

@@ -594,10 +594,12 @@ private:
             declared.append(attributePrefix);
             declare(attributePrefix, attribute.namespaceURI(), &declaresDefault);
         }
-        const QString* defaultUri = m_scope.find(QString());
-        if (!name.contains(QLatin1Char(':')) && !declaresDefault && defaultUri && !defaultUri->isEmpty()) {
-            m_out += " xmlns=\"\"";
-            m_scope.add(QString(), QString());
+        if (!declaresDefault && prefix.isEmpty() && !name.contains(QLatin1Char(':'))) {
+            const QString* defaultUri = m_scope.find(QString());
+            if (defaultUri && !defaultUri->isEmpty()) {
+                m_out += " xmlns=\"\"";
+                m_scope.add(QString(), QString());
+            }
         }
         if (isRoot)
             m_removable = m_scope;
