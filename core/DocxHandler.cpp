@@ -44,10 +44,9 @@ struct PropertyRef
 void collectParagraphs(const XmlNode& node, QList<XmlElement>& out)
 {
     for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString uri = child.namespaceURI();
-        if (uri == kMc && child.localName() == QLatin1String("Fallback"))
+        if (isElement(child, kMc, "Fallback"))
             continue;
-        if (uri == kW && child.localName() == QLatin1String("p"))
+        if (isElement(child, kW, "p"))
             out.append(child);
         collectParagraphs(child, out);
     }
@@ -56,18 +55,13 @@ void collectParagraphs(const XmlNode& node, QList<XmlElement>& out)
 void collectRuns(const XmlNode& node, QList<XmlElement>& out)
 {
     for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString name = child.localName();
-        const QString uri = child.namespaceURI();
-        if (uri == kW) {
-            if (name == QLatin1String("r")) {
-                out.append(child);
-                continue;
-            }
-            if (name == QLatin1String("p") || name == QLatin1String("pPr") || name == QLatin1String("del"))
-                continue;
-        } else if (uri == kMc && name == QLatin1String("Fallback")) {
+        if (isElement(child, kW, "r")) {
+            out.append(child);
             continue;
         }
+        if (isElement(child, kW, "p") || isElement(child, kW, "pPr") || isElement(child, kW, "del")
+            || isElement(child, kMc, "Fallback"))
+            continue;
         collectRuns(child, out);
     }
 }
@@ -77,13 +71,10 @@ constexpr char16_t kSoftHyphen = 0x00AD;
 
 bool isTextChild(const XmlElement& element)
 {
-    if (element.namespaceURI() != kW)
-        return false;
-    const QString name = element.localName();
-    if (name == QLatin1String("t") || name == QLatin1String("tab") || name == QLatin1String("cr")
-        || name == QLatin1String("noBreakHyphen") || name == QLatin1String("softHyphen"))
+    if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr")
+        || isElement(element, kW, "noBreakHyphen") || isElement(element, kW, "softHyphen"))
         return true;
-    if (name != QLatin1String("br"))
+    if (!isElement(element, kW, "br"))
         return false;
     const QString type = element.attributeNS(kW, QStringLiteral("type"));
     return type.isEmpty() || type == QLatin1String("textWrapping");

@@ -345,6 +345,11 @@ XmlElement XmlNode::toElement() const
     return XmlElement(isElement() ? d : nullptr);
 }
 
+bool XmlNode::isElementNamed(const QString& namespaceUri, QLatin1StringView localName) const
+{
+    return d && d->type == ElementNode && d->name->local == localName && d->name->uri == namespaceUri;
+}
+
 // -- XmlElement
 
 QString XmlElement::attribute(const QString& name, const QString& defaultValue) const

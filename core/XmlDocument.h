@@ -65,6 +65,8 @@ public:
     XmlNode cloneNode(bool deep = true) const;
 
     XmlElement toElement() const;
+    // Whether this is an element with exactly this namespace URI and local name (no copies).
+    bool isElementNamed(const QString& namespaceUri, QLatin1StringView localName) const;
 
     bool operator==(const XmlNode& other) const { return d == other.d; }
     bool operator!=(const XmlNode& other) const { return d != other.d; }

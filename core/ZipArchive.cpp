@@ -868,9 +868,7 @@ bool isElement(const QDomNode& node, const QString& namespaceUri, const char* lo
 
 bool isElement(const XmlNode& node, const QString& namespaceUri, const char* localName)
 {
-    if (!node.isElement())
-        return false;
-    return node.localName() == QLatin1String(localName) && node.namespaceURI() == namespaceUri;
+    return node.isElementNamed(namespaceUri, QLatin1StringView(localName));
 }
 
 bool isTranslatablePropertyValue(const QString& value)
