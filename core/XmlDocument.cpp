@@ -483,13 +483,15 @@ XmlNode XmlDocument::createProcessingInstruction(const QString& target, const QS
     return XmlNode(node);
 }
 
-XmlElement XmlDocument::createElement(QStringView namespaceUri, QStringView qualifiedName, int attributeCount)
+XmlElement XmlDocument::createElement(XmlNode& parent, QStringView namespaceUri, QStringView qualifiedName,
+                                      int attributeCount)
 {
     XmlNodeData* node = m_data->node(ElementNode, m_data->name(namespaceUri, qualifiedName));
     if (attributeCount > 0) {
         node->attributes = m_data->attributes.take(size_t(attributeCount));
         node->attributeCount = attributeCount;
     }
+    insertInto(parent.d, node, nullptr);
     return XmlElement(node);
 }
 

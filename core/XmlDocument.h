@@ -165,7 +165,8 @@ public:
     XmlNode createProcessingInstruction(const QString& target, const QString& data);
 
     // Building from a parser: names and short attribute values are shared.
-    XmlElement createElement(QStringView namespaceUri, QStringView qualifiedName, int attributeCount);
+    // The new element is appended to `parent`.
+    XmlElement createElement(XmlNode& parent, QStringView namespaceUri, QStringView qualifiedName, int attributeCount);
     void setParsedAttribute(XmlElement& element, int index, QStringView namespaceUri, QStringView qualifiedName,
                             QStringView value);
     // Appends to the last child of `parent` when that is a text node, else appends a new one.

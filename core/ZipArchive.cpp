@@ -803,12 +803,12 @@ bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error)
                 break;
             }
             const QXmlStreamAttributes attributes = reader.attributes();
-            XmlElement element = result.createElement(reader.namespaceUri(), reader.qualifiedName(), int(attributes.size()));
+            XmlElement element =
+                result.createElement(current, reader.namespaceUri(), reader.qualifiedName(), int(attributes.size()));
             for (int i = 0; i < attributes.size(); ++i) {
                 const QXmlStreamAttribute& attribute = attributes.at(i);
                 result.setParsedAttribute(element, i, attribute.namespaceUri(), attribute.qualifiedName(), attribute.value());
             }
-            current.appendChild(element);
             open.append(current);
             current = element;
             break;
