@@ -108,9 +108,10 @@ int childIndex(const XmlNode& parent, const XmlNode& child)
     return -1;
 }
 
-// Appends a text that is equal for two subtrees exactly when the DOM writer writes them alike:
-// names, namespaces, attributes (in a fixed order) and content. The separators are characters
-// that XML does not allow in a document, so no value can imitate them.
+// Appends a text that is equal for two subtrees exactly when they have the same names,
+// namespaces, attributes (in any order) and content, which is when a writer writes them alike.
+// The separators are characters that XML does not allow in a document, so no parsed value can
+// imitate them.
 void appendSubtreeKey(const XmlNode& node, QString& key)
 {
     switch (node.nodeType()) {
