@@ -2,11 +2,10 @@
 
 #include "InlineTags.h"
 #include "PackageImages.h"
+#include "XmlDocument.h"
 #include "ZipArchive.h"
 
-#include <QDomDocument>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace Marlovex {
 
@@ -29,44 +28,39 @@ const QString kCustomPropsName = QStringLiteral("docProps/custom.xml");
 // and the paragraph child holding it, and the tagged text.
 struct ParagraphModel
 {
-    QList<QDomElement> runs;
-    QList<QDomElement> templates;
-    QList<QDomNode> containers;
+    QList<XmlElement> runs;
+    QList<XmlElement> templates;
+    QList<XmlNode> containers;
     QString text;
 };
 
 // One translatable document property.
 struct PropertyRef
 {
-    QDomElement element;
+    XmlElement element;
     QString location;
 };
 
-bool isFallback(const QDomNode& node)
+void collectParagraphs(const XmlNode& node, QList<XmlElement>& out)
 {
-    return isElement(node, kMc, "Fallback");
-}
-
-void collectParagraphs(const QDomNode& node, QList<QDomElement>& out)
-{
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement() || isFallback(child))
+    for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (isElement(child, kMc, "Fallback"))
             continue;
         if (isElement(child, kW, "p"))
-            out.append(child.toElement());
+            out.append(child);
         collectParagraphs(child, out);
     }
 }
 
-void collectRuns(const QDomNode& node, QList<QDomElement>& out)
+void collectRuns(const XmlNode& node, QList<XmlElement>& out)
 {
-    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (isElement(child, kW, "r")) {
             out.append(child);
             continue;
         }
         if (isElement(child, kW, "p") || isElement(child, kW, "pPr") || isElement(child, kW, "del")
-            || isFallback(child))
+            || isElement(child, kMc, "Fallback"))
             continue;
         collectRuns(child, out);
     }
@@ -75,7 +69,7 @@ void collectRuns(const QDomNode& node, QList<QDomElement>& out)
 constexpr char16_t kNoBreakHyphen = 0x2011;
 constexpr char16_t kSoftHyphen = 0x00AD;
 
-bool isTextChild(const QDomElement& element)
+bool isTextChild(const XmlElement& element)
 {
     if (isElement(element, kW, "t") || isElement(element, kW, "tab") || isElement(element, kW, "cr")
         || isElement(element, kW, "noBreakHyphen") || isElement(element, kW, "softHyphen"))
@@ -86,71 +80,133 @@ bool isTextChild(const QDomElement& element)
     return type.isEmpty() || type == QLatin1String("textWrapping");
 }
 
-QList<QDomElement> textChildren(const QDomElement& run)
+QList<XmlElement> textChildren(const XmlElement& run)
 {
-    QList<QDomElement> result;
-    for (QDomElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    QList<XmlElement> result;
+    for (XmlElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (isTextChild(child))
             result.append(child);
     }
     return result;
 }
 
-QDomNode topLevelChild(const QDomElement& paragraph, const QDomNode& node)
+XmlNode topLevelChild(const XmlElement& paragraph, const XmlNode& node)
 {
-    QDomNode current = node;
+    XmlNode current = node;
     while (!current.parentNode().isNull() && current.parentNode() != paragraph)
         current = current.parentNode();
     return current;
 }
 
-int childIndex(const QDomNode& parent, const QDomNode& child)
+int childIndex(const XmlNode& parent, const XmlNode& child)
 {
     int index = 0;
-    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling(), ++index) {
+    for (XmlNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling(), ++index) {
         if (node == child)
             return index;
     }
     return -1;
 }
 
+// Appends a text that is equal for two subtrees exactly when they have the same names,
+// namespaces, attributes (in any order) and content, which is when a writer writes them alike.
+// The separators are characters that XML does not allow in a document, so no parsed value can
+// imitate them.
+void appendSubtreeKey(const XmlNode& node, QString& key)
+{
+    switch (node.nodeType()) {
+    case XmlNode::ElementNode: {
+        key += QChar(0x01);
+        key += node.nodeName();
+        key += QChar(0x02);
+        key += node.namespaceURI();
+        const XmlAttributes attributes = node.attributes();
+        const int count = attributes.count();
+        if (count == 1) {
+            const XmlAttr attribute = attributes.item(0);
+            key += QChar(0x03) + attribute.nodeName() + QChar(0x02) + attribute.namespaceURI() + QChar(0x02)
+                + attribute.nodeValue();
+        } else if (count > 1) {
+            QStringList written;
+            for (int i = 0; i < count; ++i) {
+                const XmlAttr attribute = attributes.item(i);
+                written.append(attribute.nodeName() + QChar(0x02) + attribute.namespaceURI() + QChar(0x02)
+                               + attribute.nodeValue());
+            }
+            written.sort();
+            for (const QString& attribute : qAsConst(written))
+                key += QChar(0x03) + attribute;
+        }
+        key += QChar(0x04);
+        for (XmlNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            appendSubtreeKey(child, key);
+        key += QChar(0x05);
+        break;
+    }
+    case XmlNode::TextNode:
+    case XmlNode::CDATASectionNode:
+    case XmlNode::CommentNode:
+    case XmlNode::ProcessingInstructionNode:
+        key += QChar(0x10 + int(node.nodeType()));
+        key += node.nodeName();
+        key += QChar(0x02);
+        key += node.nodeValue();
+        key += QChar(0x05);
+        break;
+    default:
+        break;
+    }
+}
+
 // Runs with equal keys share one tag: same run properties in the same paragraph child.
-QString formattingKey(const QDomElement& paragraph, const QDomElement& run)
+QString formattingKey(const XmlElement& paragraph, const XmlElement& run)
 {
     QString key;
-    for (QDomElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (!isElement(child, kW, "rPr"))
-            continue;
-        QTextStream stream(&key);
-        child.save(stream, 0);
+    key.reserve(160);
+    for (XmlElement child = run.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (isElement(child, kW, "rPr"))
+            appendSubtreeKey(child, key);
     }
     if (run.parentNode() == paragraph)
         return key + QStringLiteral("|-");
     return key + QLatin1Char('|') + QString::number(childIndex(paragraph, topLevelChild(paragraph, run)));
 }
 
-ParagraphModel analyzeParagraph(const QDomElement& paragraph)
+void appendTag(QString& text, int number, bool closing)
+{
+    text += closing ? QLatin1String("</") : QLatin1String("<");
+    text += QString::number(number);
+    text += QLatin1Char('>');
+}
+
+ParagraphModel analyzeParagraph(const XmlElement& paragraph)
 {
     ParagraphModel model;
-    QList<QDomElement> all;
+    QList<XmlElement> all;
     collectRuns(paragraph, all);
-    for (const QDomElement& run : qAsConst(all)) {
-        if (!textChildren(run).isEmpty())
-            model.runs.append(run);
+    QList<QList<XmlElement>> texts;
+    for (const XmlElement& run : qAsConst(all)) {
+        QList<XmlElement> children = textChildren(run);
+        if (children.isEmpty())
+            continue;
+        model.runs.append(run);
+        texts.append(std::move(children));
     }
     if (model.runs.isEmpty())
         return model;
 
     QStringList keys;
-    for (const QDomElement& run : qAsConst(model.runs))
+    keys.reserve(model.runs.size());
+    for (const XmlElement& run : qAsConst(model.runs))
         keys.append(formattingKey(paragraph, run));
 
     const QString direct = QStringLiteral("|-");
     const QString baseKey = keys.contains(direct) ? direct : keys.first();
     QStringList numbered{baseKey};
     QList<int> tags;
+    tags.reserve(keys.size());
     for (const QString& key : qAsConst(keys)) {
-        int number = numbered.indexOf(key);
+        int number = int(numbered.indexOf(key));
         if (number < 0) {
             number = int(numbered.size());
             numbered.append(key);
@@ -160,7 +216,11 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
 
     model.templates.resize(numbered.size());
     model.containers.resize(numbered.size());
-    for (int i = int(model.runs.size()) - 1; i >= 0; --i) {
+    QList<bool> found(numbered.size(), false);
+    for (int i = 0; i < model.runs.size(); ++i) {
+        if (found[tags[i]])
+            continue;
+        found[tags[i]] = true;
         model.templates[tags[i]] = model.runs[i];
         model.containers[tags[i]] = topLevelChild(paragraph, model.runs[i]);
     }
@@ -169,99 +229,106 @@ ParagraphModel analyzeParagraph(const QDomElement& paragraph)
     for (int i = 0; i < model.runs.size(); ++i) {
         if (tags[i] != current) {
             if (current != 0)
-                model.text += QStringLiteral("</%1>").arg(current);
+                appendTag(model.text, current, true);
             if (tags[i] != 0)
-                model.text += QStringLiteral("<%1>").arg(tags[i]);
+                appendTag(model.text, tags[i], false);
             current = tags[i];
         }
-        for (const QDomElement& child : textChildren(model.runs[i])) {
-            if (isElement(child, kW, "t"))
+        for (const XmlElement& child : qAsConst(texts[i])) {
+            const QString name = child.localName();
+            if (name == QLatin1String("t"))
                 model.text += child.text();
-            else if (isElement(child, kW, "tab"))
+            else if (name == QLatin1String("tab"))
                 model.text += QLatin1Char('\t');
-            else if (isElement(child, kW, "noBreakHyphen"))
+            else if (name == QLatin1String("noBreakHyphen"))
                 model.text += QChar(kNoBreakHyphen);
-            else if (isElement(child, kW, "softHyphen"))
+            else if (name == QLatin1String("softHyphen"))
                 model.text += QChar(kSoftHyphen);
             else
                 model.text += QLatin1Char('\n');
         }
     }
     if (current != 0)
-        model.text += QStringLiteral("</%1>").arg(current);
+        appendTag(model.text, current, true);
     return model;
 }
 
-void appendText(QDomDocument& doc, QDomElement& run, const QString& text)
+void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
 {
+    const QStringView view(text);
     QString buffer;
     const auto flush = [&]() {
         if (buffer.isEmpty())
             return;
-        QDomElement t = doc.createElementNS(kW, QStringLiteral("w:t"));
+        XmlElement t = doc.createElementNS(kW, QStringLiteral("w:t"));
         t.setAttributeNS(kXml, QStringLiteral("xml:space"), QStringLiteral("preserve"));
         t.appendChild(doc.createTextNode(buffer));
         run.appendChild(t);
         buffer.clear();
     };
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\t')) {
-            flush();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const QChar c = view.at(i);
+        const bool special = c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+            || c == kNoBreakHyphen || c == kSoftHyphen;
+        if (!special)
+            continue;
+        buffer += view.mid(start, i - start);
+        start = i + 1;
+        if (c == QLatin1Char('\r'))
+            continue;
+        flush();
+        if (c == QLatin1Char('\t'))
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:tab")));
-        } else if (c == QLatin1Char('\n')) {
-            flush();
+        else if (c == QLatin1Char('\n'))
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:br")));
-        } else if (c == kNoBreakHyphen) {
-            flush();
+        else if (c == kNoBreakHyphen)
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:noBreakHyphen")));
-        } else if (c == kSoftHyphen) {
-            flush();
+        else
             run.appendChild(doc.createElementNS(kW, QStringLiteral("w:softHyphen")));
-        } else if (c != QLatin1Char('\r')) {
-            buffer += c;
-        }
     }
+    buffer += view.mid(start);
     flush();
 }
 
-bool holdsOnlyRunProperties(const QDomElement& run)
+bool holdsOnlyRunProperties(const XmlElement& run)
 {
-    for (QDomNode child = run.firstChild(); !child.isNull(); child = child.nextSibling()) {
+    for (XmlNode child = run.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!isElement(child, kW, "rPr"))
             return false;
     }
     return true;
 }
 
-void replaceParagraphText(QDomDocument& doc, QDomElement paragraph, const QString& text)
+// `model` is the paragraph's analysis, taken while the paragraph is as it is now.
+void replaceParagraphText(XmlDocument& doc, XmlElement paragraph, const ParagraphModel& model, const QString& text)
 {
-    const ParagraphModel model = analyzeParagraph(paragraph);
     if (model.runs.isEmpty())
         return;
 
     // New text goes where the paragraph's first text stood.
-    QDomNode marker = doc.createComment(QString());
+    XmlNode marker = doc.createComment(QString());
     paragraph.insertBefore(marker, topLevelChild(paragraph, model.runs.first()));
 
-    for (QDomElement run : model.runs) {
-        for (const QDomElement& child : textChildren(run))
+    for (XmlElement run : model.runs) {
+        for (const XmlElement& child : textChildren(run))
             run.removeChild(child);
     }
 
-    QList<QDomNode> moved;
+    QList<XmlNode> moved;
     for (const InlineTags::Piece& piece : InlineTags::parse(text)) {
         int number = piece.tag;
         if (number < 0 || number >= model.templates.size() || model.templates[number].isNull())
             number = 0;
-        const QDomElement templ = model.templates[number];
-        QDomElement run = templ.cloneNode(false).toElement();
-        for (QDomElement child = templ.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const XmlElement templ = model.templates[number];
+        XmlElement run = templ.cloneNode(false).toElement();
+        for (XmlElement child = templ.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             if (isElement(child, kW, "rPr"))
                 run.appendChild(child.cloneNode(true));
         }
         appendText(doc, run, piece.text);
 
-        const QDomNode container = model.containers[number];
+        const XmlNode container = model.containers[number];
         if (container == templ) {
             paragraph.insertBefore(run, marker);
             continue;
@@ -275,11 +342,11 @@ void replaceParagraphText(QDomDocument& doc, QDomElement paragraph, const QStrin
 
     paragraph.removeChild(marker);
 
-    for (const QDomElement& run : model.runs) {
+    for (const XmlElement& run : model.runs) {
         if (holdsOnlyRunProperties(run) && !run.parentNode().isNull())
             run.parentNode().removeChild(run);
     }
-    for (const QDomNode& container : model.containers) {
+    for (const XmlNode& container : model.containers) {
         if (container.isNull() || container.parentNode().isNull() || !container.isElement()
             || isElement(container, kW, "r") || container.hasChildNodes())
             continue;
@@ -287,15 +354,15 @@ void replaceParagraphText(QDomDocument& doc, QDomElement paragraph, const QStrin
     }
 }
 
-QList<PropertyRef> documentProperties(const QDomDocument& doc, bool custom)
+QList<PropertyRef> documentProperties(const XmlDocument& doc, bool custom)
 {
     static const QStringList dc{QStringLiteral("title"), QStringLiteral("subject"), QStringLiteral("description")};
     static const QStringList cp{QStringLiteral("keywords"), QStringLiteral("category")};
     const QString prefix = QStringLiteral("properties/");
 
     QList<PropertyRef> result;
-    const QDomElement root = doc.documentElement();
-    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    const XmlElement root = doc.documentElement();
+    for (XmlElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         PropertyRef ref;
         if (!custom) {
             const QString name = child.localName();
@@ -308,7 +375,7 @@ QList<PropertyRef> documentProperties(const QDomDocument& doc, bool custom)
             const QString name = child.attribute(QStringLiteral("name"));
             if (name.startsWith(QLatin1Char('_')))
                 continue;
-            for (QDomElement value = child.firstChildElement(); !value.isNull(); value = value.nextSiblingElement()) {
+            for (XmlElement value = child.firstChildElement(); !value.isNull(); value = value.nextSiblingElement()) {
                 if (isElement(value, kVt, "lpwstr"))
                     ref.element = value;
             }
@@ -337,14 +404,14 @@ QString translationAt(const QStringList* translations, int index)
 bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QStringList* translations, int& index,
                         QString* error)
 {
-    QDomDocument doc;
-    if (!parseXml(entry.data, &doc, error))
+    XmlDocument doc;
+    if (!parseXml(entry.data, doc, error))
         return false;
     const QString location = QFileInfo(entry.name).completeBaseName();
-    QList<QDomElement> paragraphs;
+    QList<XmlElement> paragraphs;
     collectParagraphs(doc, paragraphs);
     bool changed = false;
-    for (const QDomElement& paragraph : qAsConst(paragraphs)) {
+    for (const XmlElement& paragraph : qAsConst(paragraphs)) {
         const ParagraphModel model = analyzeParagraph(paragraph);
         if (InlineTags::stripped(model.text).trimmed().isEmpty())
             continue;
@@ -352,7 +419,7 @@ bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QString
             segments->append({location, model.text});
         const QString translation = translationAt(translations, index);
         if (!translation.isEmpty()) {
-            replaceParagraphText(doc, paragraph, InlineTags::keepEdgeBreaks(model.text, translation));
+            replaceParagraphText(doc, paragraph, model, InlineTags::keepEdgeBreaks(model.text, translation));
             changed = true;
         }
         ++index;
@@ -366,8 +433,8 @@ bool processContentPart(ZipEntry& entry, QList<Segment>* segments, const QString
 bool processPropertyPart(ZipEntry& entry, bool custom, QList<Segment>* segments, const QStringList* translations,
                          int& index, QString* error)
 {
-    QDomDocument doc;
-    if (!parseXml(entry.data, &doc, error))
+    XmlDocument doc;
+    if (!parseXml(entry.data, doc, error))
         return false;
     bool changed = false;
     for (const PropertyRef& ref : documentProperties(doc, custom)) {
@@ -375,7 +442,7 @@ bool processPropertyPart(ZipEntry& entry, bool custom, QList<Segment>* segments,
             segments->append({ref.location, ref.element.text()});
         const QString translation = translationAt(translations, index);
         if (!translation.isEmpty()) {
-            QDomElement element = ref.element;
+            XmlElement element = ref.element;
             while (element.hasChildNodes())
                 element.removeChild(element.firstChild());
             element.appendChild(doc.createTextNode(translation));

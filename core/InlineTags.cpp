@@ -83,8 +83,29 @@ QList<Piece> parse(const QString& text)
 
 QString stripped(const QString& text)
 {
-    QString out = text;
-    out.remove(tagRegex());
+    // The same as removing every match of tagRegex(), without a regular expression: this runs
+    // several times for every paragraph of a document.
+    const qsizetype n = text.size();
+    qsizetype i = text.indexOf(QLatin1Char('<'));
+    if (i < 0)
+        return text;
+    QString out;
+    out.reserve(n);
+    qsizetype copied = 0;
+    for (; i >= 0 && i < n; i = text.indexOf(QLatin1Char('<'), i + 1)) {
+        qsizetype j = i + 1;
+        if (j < n && text.at(j) == QLatin1Char('/'))
+            ++j;
+        const qsizetype digits = j;
+        while (j < n && text.at(j) >= QLatin1Char('0') && text.at(j) <= QLatin1Char('9'))
+            ++j;
+        if (j == digits || j >= n || text.at(j) != QLatin1Char('>'))
+            continue;
+        out += QStringView(text).mid(copied, i - copied);
+        copied = j + 1;
+        i = j;
+    }
+    out += QStringView(text).mid(copied);
     return out;
 }
 

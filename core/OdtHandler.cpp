@@ -2,11 +2,9 @@
 
 #include "InlineTags.h"
 #include "PackageImages.h"
+#include "XmlDocument.h"
 #include "ZipArchive.h"
 
-#include <QDomDocument>
-#include <QDomElement>
-#include <QDomNamedNodeMap>
 #include <QHash>
 #include <QMap>
 
@@ -27,37 +25,37 @@ constexpr int kMaxBlanks = 1000;
 // bookmark, ...), with the tag of the containers it sits in.
 struct KeptNode
 {
-    QDomNode node;
+    XmlNode node;
     int tag;
 };
 
 struct ParagraphModel
 {
-    QList<QDomNode> nodes;
+    QList<XmlNode> nodes;
     // Per tag number, the chain of spans and links (outermost first) whose text carries it; the
     // first chain that received the number is the template. Entry 0 is the untagged text.
-    QList<QList<QDomElement>> chains;
+    QList<QList<XmlElement>> chains;
     QString text;
     QList<KeptNode> kept;
 };
 
 struct PropertyRef
 {
-    QDomElement element;
+    XmlElement element;
     QString location;
 };
 
-bool isParagraph(const QDomNode& node)
+bool isParagraph(const XmlNode& node)
 {
     return isElement(node, kText, "p") || isElement(node, kText, "h");
 }
 
-bool isFormattingElement(const QDomNode& node)
+bool isFormattingElement(const XmlNode& node)
 {
     return isElement(node, kText, "span") || isElement(node, kText, "a");
 }
 
-bool isContentChild(const QDomNode& node)
+bool isContentChild(const XmlNode& node)
 {
     if (node.isText() || node.isCDATASection())
         return true;
@@ -65,19 +63,19 @@ bool isContentChild(const QDomNode& node)
         || isElement(node, kText, "line-break");
 }
 
-bool isTaggedChild(const QDomNode& node)
+bool isTaggedChild(const XmlNode& node)
 {
     if (isElement(node, kText, "a"))
         return true;
     return isElement(node, kText, "span") && !node.toElement().attributeNS(kText, QStringLiteral("style-name")).isEmpty();
 }
 
-QString spanKey(const QDomElement& element)
+QString spanKey(const XmlElement& element)
 {
     QStringList parts;
-    const QDomNamedNodeMap attributes = element.attributes();
+    const XmlAttributes attributes = element.attributes();
     for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attr = attributes.item(i).toAttr();
+        const XmlAttr attr = attributes.item(i).toAttr();
         parts << attr.name() + QLatin1Char('=') + attr.value();
     }
     std::sort(parts.begin(), parts.end());
@@ -85,14 +83,14 @@ QString spanKey(const QDomElement& element)
 }
 
 // Pre-order walk without recursion, so deeply nested parts cannot exhaust the stack.
-void collectParagraphs(const QDomNode& node, QList<QDomElement>* list)
+void collectParagraphs(const XmlNode& node, QList<XmlElement>* list)
 {
-    QDomElement current = node.firstChildElement();
+    XmlElement current = node.firstChildElement();
     while (!current.isNull()) {
         if (isParagraph(current))
             list->append(current);
-        QDomElement next = current.firstChildElement();
-        QDomNode up = current;
+        XmlElement next = current.firstChildElement();
+        XmlNode up = current;
         while (next.isNull() && !up.isNull() && up != node) {
             next = up.nextSiblingElement();
             up = up.parentNode();
@@ -101,14 +99,14 @@ void collectParagraphs(const QDomNode& node, QList<QDomElement>* list)
     }
 }
 
-QDomElement textElement(QDomDocument& doc, const QString& localName)
+XmlElement textElement(XmlDocument& doc, const QString& localName)
 {
     return doc.createElementNS(kText, QStringLiteral("text:") + localName);
 }
 
 // Elements that mark a place or range and hold no character of the paragraph: white space
 // collapses across them as if they were not there.
-bool isMark(const QDomNode& node)
+bool isMark(const XmlNode& node)
 {
     if (node.namespaceURI() != kText)
         return false;
@@ -128,7 +126,7 @@ bool isCollapsible(QChar ch)
     return ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
 }
 
-int blankCount(const QDomElement& element)
+int blankCount(const XmlElement& element)
 {
     bool ok = false;
     const int count = element.attributeNS(kText, QStringLiteral("c")).toInt(&ok);
@@ -144,10 +142,10 @@ int blankCount(const QDomElement& element)
 class ParagraphReader
 {
 public:
-    ParagraphModel read(const QDomElement& paragraph)
+    ParagraphModel read(const XmlElement& paragraph)
     {
-        model.chains.append(QList<QDomElement>());
-        for (QDomNode child = paragraph.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        model.chains.append(QList<XmlElement>());
+        for (XmlNode child = paragraph.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (isContentChild(child)) {
                 model.nodes.append(child);
                 readContent(child);
@@ -168,22 +166,22 @@ private:
     {
         bool pending = false;
         bool fromBreak = false;
-        QList<QDomElement> chain;
+        QList<XmlElement> chain;
         QStringList keys;
     };
     struct PendingKept
     {
-        QDomNode node;
+        XmlNode node;
         QStringList keys;
     };
 
-    void readContent(const QDomNode& node)
+    void readContent(const XmlNode& node)
     {
         if (node.isText() || node.isCDATASection()) {
             readCharacters(node.nodeValue());
             return;
         }
-        const QDomElement element = node.toElement();
+        const XmlElement element = node.toElement();
         if (isElement(element, kText, "s")) {
             const int count = blankCount(element);
             if (count > 0)
@@ -204,7 +202,7 @@ private:
             keys.append(keys.isEmpty() ? key : keys.last() + QChar(0) + key);
             chain.append(element);
         }
-        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (XmlNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (isContentChild(child)) {
                 readContent(child);
                 continue;
@@ -268,7 +266,7 @@ private:
     }
 
     // The tag of text inside these containers; numbered when their text first appears.
-    int tagOf(const QList<QDomElement>& containers, const QStringList& prefixKeys)
+    int tagOf(const QList<XmlElement>& containers, const QStringList& prefixKeys)
     {
         if (prefixKeys.isEmpty())
             return 0;
@@ -304,7 +302,7 @@ private:
     }
 
     ParagraphModel model;
-    QList<QDomElement> chain; // the styled spans and links open at this point
+    QList<XmlElement> chain; // the styled spans and links open at this point
     QStringList keys;         // the key of each prefix of chain
     QHash<QString, int> numbers;
     QList<PendingKept> kept;
@@ -313,14 +311,14 @@ private:
     int openTag = 0;
 };
 
-ParagraphModel analyzeParagraph(const QDomElement& paragraph)
+ParagraphModel analyzeParagraph(const XmlElement& paragraph)
 {
     return ParagraphReader().read(paragraph);
 }
 
-QList<QDomNode> pieceNodes(QDomDocument& doc, const QString& text)
+QList<XmlNode> pieceNodes(XmlDocument& doc, const QString& text)
 {
-    QList<QDomNode> nodes;
+    QList<XmlNode> nodes;
     QString pending;
     const auto flush = [&]() {
         if (pending.isEmpty())
@@ -349,7 +347,7 @@ QList<QDomNode> pieceNodes(QDomDocument& doc, const QString& text)
             }
             if (run > 0) {
                 flush();
-                QDomElement blanks = textElement(doc, QStringLiteral("s"));
+                XmlElement blanks = textElement(doc, QStringLiteral("s"));
                 blanks.setAttributeNS(kText, QStringLiteral("text:c"), QString::number(run));
                 nodes.append(blanks);
             }
@@ -361,28 +359,28 @@ QList<QDomNode> pieceNodes(QDomDocument& doc, const QString& text)
     return nodes;
 }
 
-void replaceParagraphText(QDomDocument& doc, QDomElement& paragraph, const QString& tagged)
+void replaceParagraphText(XmlDocument& doc, XmlElement& paragraph, const QString& tagged)
 {
     const ParagraphModel model = analyzeParagraph(paragraph);
     const QList<InlineTags::Piece> pieces = InlineTags::parse(tagged);
 
-    QList<QDomNode> newNodes;
-    QHash<int, QDomElement> firstCopy; // tag -> innermost new container of the first piece with that tag
+    QList<XmlNode> newNodes;
+    QHash<int, XmlElement> firstCopy; // tag -> innermost new container of the first piece with that tag
     int untaggedEnd = -1;              // where the first untagged piece's nodes end in newNodes
     // The containers built for the previous piece (template, copy), outermost first; the next
     // piece goes on inside them as far as its own chain starts with the same containers.
-    QList<QPair<QDomElement, QDomElement>> open;
+    QList<QPair<XmlElement, XmlElement>> open;
     for (const InlineTags::Piece& piece : pieces) {
-        const QList<QDomNode> nodes = pieceNodes(doc, piece.text);
+        const QList<XmlNode> nodes = pieceNodes(doc, piece.text);
         const bool hasTemplate = piece.tag >= 1 && piece.tag < model.chains.size();
-        const QList<QDomElement> chain = hasTemplate ? model.chains.at(piece.tag) : QList<QDomElement>();
+        const QList<XmlElement> chain = hasTemplate ? model.chains.at(piece.tag) : QList<XmlElement>();
         qsizetype common = 0;
         while (common < open.size() && common < chain.size()
                && spanKey(open.at(common).first) == spanKey(chain.at(common)))
             ++common;
         open.resize(common);
         for (qsizetype i = common; i < chain.size(); ++i) {
-            QDomElement copy = chain.at(i).cloneNode(false).toElement();
+            XmlElement copy = chain.at(i).cloneNode(false).toElement();
             if (open.isEmpty())
                 newNodes.append(copy);
             else
@@ -395,8 +393,8 @@ void replaceParagraphText(QDomDocument& doc, QDomElement& paragraph, const QStri
                 untaggedEnd = newNodes.size();
             continue;
         }
-        QDomElement inner = open.last().second;
-        for (const QDomNode& node : nodes)
+        XmlElement inner = open.last().second;
+        for (const XmlNode& node : nodes)
             inner.appendChild(node);
         if (!firstCopy.contains(piece.tag))
             firstCopy.insert(piece.tag, inner);
@@ -415,18 +413,18 @@ void replaceParagraphText(QDomDocument& doc, QDomElement& paragraph, const QStri
     }
 
     if (model.nodes.isEmpty()) {
-        for (const QDomNode& node : std::as_const(newNodes))
+        for (const XmlNode& node : std::as_const(newNodes))
             paragraph.appendChild(node);
         return;
     }
-    const QDomNode first = model.nodes.first();
-    for (const QDomNode& node : std::as_const(newNodes))
+    const XmlNode first = model.nodes.first();
+    for (const XmlNode& node : std::as_const(newNodes))
         paragraph.insertBefore(node, first);
-    for (const QDomNode& old : model.nodes)
+    for (const XmlNode& old : model.nodes)
         paragraph.removeChild(old);
 }
 
-QString metaLocation(const QDomElement& element)
+QString metaLocation(const XmlElement& element)
 {
     if (element.namespaceURI() == kDcNs) {
         const QString name = element.localName();
@@ -444,9 +442,9 @@ QString metaLocation(const QDomElement& element)
     return {};
 }
 
-void collectMetaProperties(const QDomNode& node, QList<PropertyRef>* list)
+void collectMetaProperties(const XmlNode& node, QList<PropertyRef>* list)
 {
-    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString location = metaLocation(child);
         if (location.isEmpty()) {
             collectMetaProperties(child, list);
@@ -524,15 +522,15 @@ bool OdtHandler::processEntries(QList<ZipEntry>& entries, QList<Segment>* segmen
         return false;
     }
     const QByteArray contentBytes = entries.at(contentIndex).data;
-    QDomDocument content;
-    if (!parseXml(contentBytes, &content, error))
+    XmlDocument content;
+    if (!parseXml(contentBytes, content, error))
         return false;
 
-    QList<QDomElement> paragraphs;
+    QList<XmlElement> paragraphs;
     collectParagraphs(content, &paragraphs);
     int index = 0;
     bool contentChanged = false;
-    for (QDomElement& paragraph : paragraphs) {
+    for (XmlElement& paragraph : paragraphs) {
         const ParagraphModel model = analyzeParagraph(paragraph);
         if (InlineTags::stripped(model.text).trimmed().isEmpty())
             continue;
@@ -550,8 +548,8 @@ bool OdtHandler::processEntries(QList<ZipEntry>& entries, QList<Segment>* segmen
     const int metaIndex = ZipArchive::indexOf(entries, QStringLiteral("meta.xml"));
     if (metaIndex >= 0) {
         const QByteArray metaBytes = entries.at(metaIndex).data;
-        QDomDocument meta;
-        if (!parseXml(metaBytes, &meta, error))
+        XmlDocument meta;
+        if (!parseXml(metaBytes, meta, error))
             return false;
         QList<PropertyRef> properties;
         collectMetaProperties(meta, &properties);

@@ -1,14 +1,19 @@
 #include "ZipArchive.h"
 
+#include "XmlDocument.h"
+
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Marlovex {
 
@@ -361,238 +366,362 @@ QDomElement createElement(QDomDocument* doc, const QXmlStreamReader& reader)
 
 // Index just past the ">" that ends the tag starting at `from`, ignoring ">" inside quoted values;
 // -1 when the tag does not end.
-int tagEnd(const QString& text, int from)
+qsizetype tagEnd(QByteArrayView text, qsizetype from)
 {
-    QChar quote;
-    for (int i = from; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
+    char quote = 0;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (quote) {
             if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == QLatin1Char('>')) {
+        } else if (c == '>') {
             return i + 1;
         }
     }
     return -1;
 }
 
-int afterDeclaration(const QString& text)
+bool isNameStart(char c)
 {
-    if (!text.startsWith(QLatin1String("<?xml")))
-        return 0;
-    const int end = text.indexOf(QLatin1String("?>"));
-    return end < 0 ? 0 : end + 2;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-// Start and length of the first start tag after the XML declaration; length 0 when none.
-QPair<int, int> rootTag(const QString& text)
+// The first start tag after the XML declaration, or an empty view.
+QByteArrayView rootTag(QByteArrayView text)
 {
-    static const QRegularExpression firstElement(QStringLiteral("<[A-Za-z_]"));
-    const QRegularExpressionMatch match = firstElement.match(text, afterDeclaration(text));
-    if (!match.hasMatch())
-        return {0, 0};
-    const int end = tagEnd(text, match.capturedStart());
-    if (end < 0)
-        return {0, 0};
-    return {match.capturedStart(), end - match.capturedStart()};
+    qsizetype from = 0;
+    if (text.startsWith("<?xml")) {
+        const qsizetype end = text.indexOf(QByteArrayView("?>"));
+        from = end < 0 ? 0 : end + 2;
+    }
+    for (qsizetype i = text.indexOf('<', from); i >= 0 && i + 1 < text.size(); i = text.indexOf('<', i + 1)) {
+        if (!isNameStart(text.at(i + 1)))
+            continue;
+        const qsizetype end = tagEnd(text, i);
+        return end < 0 ? QByteArrayView() : text.sliced(i, end - i);
+    }
+    return QByteArrayView();
 }
 
-// One namespace declaration of a start tag: the prefix (empty for the default namespace), the
-// value as written, and the stretch it takes from its leading blank to its closing quote. The
-// views point into the tag's text.
-struct Declaration
+// Prefix (empty for the default namespace) and namespace of one declaration in scope.
+struct Binding
 {
-    QStringView prefix;
-    QStringView value;
-    int start = 0;
-    int end = 0;
+    QString prefix;
+    QString uri;
 };
 
-// The length of the qualified name of a start tag (the text from "<" to ">") and its namespace
-// declarations.
-int parseStartTag(QStringView tag, QList<Declaration>* declarations)
+// The namespace declarations in scope, innermost last; an element's own declarations are
+// dropped again after its end tag.
+class Scope
 {
-    const auto isSpace = [&](int i) { return i < tag.size() && tag.at(i).isSpace(); };
-    const auto endsName = [&](int i) {
-        const QChar c = tag.at(i);
-        return c.isSpace() || c == QLatin1Char('=') || c == QLatin1Char('/') || c == QLatin1Char('>');
+public:
+    const QString* find(const QString& prefix) const
+    {
+        for (auto it = m_bindings.crbegin(); it != m_bindings.crend(); ++it) {
+            if (it->prefix == prefix)
+                return &it->uri;
+        }
+        return nullptr;
+    }
+    bool binds(const QString& prefix, const QString& uri) const
+    {
+        const QString* bound = find(prefix);
+        return bound && *bound == uri;
+    }
+    void add(const QString& prefix, const QString& uri) { m_bindings.push_back({prefix, uri}); }
+    size_t mark() const { return m_bindings.size(); }
+    void reset(size_t mark) { m_bindings.resize(mark); }
+
+private:
+    std::vector<Binding> m_bindings;
+};
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The root start tag of the parsed bytes without a declaration of the prefix xml (XML binds it
+// itself); `scope` receives the tag's declarations. Values are taken as written.
+QByteArray cleanRootTag(QByteArrayView tag, Scope* scope)
+{
+    QByteArray out;
+    out.reserve(tag.size());
+    qsizetype i = 1;
+    const auto endsName = [&](qsizetype at) {
+        const char c = tag.at(at);
+        return isXmlSpace(c) || c == '=' || c == '/' || c == '>';
     };
-    int i = 1;
     while (i < tag.size() && !endsName(i))
         ++i;
-    const int nameLength = i - 1;
+    qsizetype copied = 0;
     while (i < tag.size()) {
-        const int start = i;
-        while (isSpace(i))
+        const qsizetype start = i;
+        while (i < tag.size() && isXmlSpace(tag.at(i)))
             ++i;
-        const int nameStart = i;
+        const qsizetype nameStart = i;
         while (i < tag.size() && !endsName(i))
             ++i;
-        const QStringView attribute = tag.mid(nameStart, i - nameStart);
-        while (isSpace(i))
+        const QByteArrayView attribute = tag.sliced(nameStart, i - nameStart);
+        while (i < tag.size() && isXmlSpace(tag.at(i)))
             ++i;
-        if (attribute.isEmpty() || i >= tag.size() || tag.at(i) != QLatin1Char('='))
+        if (attribute.isEmpty() || i >= tag.size() || tag.at(i) != '=')
             break;
         ++i;
-        while (isSpace(i))
+        while (i < tag.size() && isXmlSpace(tag.at(i)))
             ++i;
-        if (i >= tag.size() || (tag.at(i) != QLatin1Char('"') && tag.at(i) != QLatin1Char('\'')))
+        if (i >= tag.size() || (tag.at(i) != '"' && tag.at(i) != '\''))
             break;
-        const int close = int(tag.indexOf(tag.at(i), i + 1));
+        const qsizetype close = tag.indexOf(tag.at(i), i + 1);
         if (close < 0)
             break;
-        if (attribute.startsWith(QLatin1String("xmlns"))
-            && (attribute.size() == 5 || attribute.at(5) == QLatin1Char(':'))) {
-            declarations->append({attribute.mid(qMin<qsizetype>(attribute.size(), 6)), tag.mid(i + 1, close - i - 1),
-                                  start, close + 1});
+        if (attribute.startsWith("xmlns") && (attribute.size() == 5 || attribute.at(5) == ':')) {
+            const QString prefix = QString::fromUtf8(attribute.sliced(qMin<qsizetype>(attribute.size(), 6)));
+            const QString uri = QString::fromUtf8(tag.sliced(i + 1, close - i - 1));
+            if (prefix == QLatin1String("xml") && uri == kXmlNamespace) {
+                out.append(tag.sliced(copied, start - copied));
+                copied = close + 1;
+            } else if (!scope->binds(prefix, uri)) {
+                scope->add(prefix, uri);
+            }
         }
         i = close + 1;
     }
-    return nameLength;
-}
-
-// Prefix to namespace value, as the declarations in scope bind them.
-using Bindings = QHash<QString, QString>;
-
-bool binds(const Bindings& bindings, QStringView prefix, QStringView value)
-{
-    const auto it = bindings.constFind(prefix.toString());
-    return it != bindings.cend() && *it == value;
-}
-
-// Drops from a start tag the declarations that repeat one of the root's (`removable`) and say what
-// the prefix already means there; records the others in `scope`. An unprefixed element without a
-// declaration is in no namespace (the writer declares every namespace it uses), so below a
-// default namespace it gets xmlns="" back.
-QString cleanStartTag(const QString& tag, const Bindings& removable, Bindings* scope)
-{
-    QList<Declaration> declarations;
-    const int nameLength = parseStartTag(tag, &declarations);
-    QString out = tag;
-    bool declaresDefault = false;
-    for (auto it = declarations.crbegin(); it != declarations.crend(); ++it) {
-        declaresDefault = declaresDefault || it->prefix.isEmpty();
-        const bool redundant = (it->prefix == QLatin1String("xml") && it->value == kXmlNamespace)
-            || (binds(*scope, it->prefix, it->value) && binds(removable, it->prefix, it->value));
-        if (redundant)
-            out.remove(it->start, it->end - it->start);
-        else if (!binds(*scope, it->prefix, it->value))
-            scope->insert(it->prefix.toString(), it->value.toString());
-    }
-    const bool prefixed = QStringView(tag).mid(1, nameLength).contains(QLatin1Char(':'));
-    if (!prefixed && !declaresDefault && !scope->value(QString()).isEmpty()) {
-        out.insert(1 + nameLength, QLatin1String(" xmlns=\"\""));
-        scope->insert(QString(), QString());
-    }
+    out.append(tag.sliced(copied));
     return out;
 }
 
-// Cleans what the DOM writer produced after the root start tag: drops the repeated declarations
-// of the root's namespaces from element start tags where they do not rebind a prefix, and the
-// line break the writer puts after each processing instruction. Text, comments and CDATA
-// sections stay as they are.
-QString cleanRest(const QString& rest, const Bindings& removable)
+// Writes a DOM as UTF-8 in one walk. Every element declares the namespaces of its name and of its
+// prefixed attributes unless the declaration repeats one of the root's in a place where the
+// prefix still means the same; an unprefixed element in no namespace below a default namespace
+// gets xmlns="". Characters that XML forbids are never written.
+template<typename Document, typename Node, typename Element>
+class DomWriter
 {
-    QString out;
-    out.reserve(rest.size());
-    const QStringView view(rest);
-    QList<Bindings> scopes{removable};
-    int pos = 0;
-    while (pos < rest.size()) {
-        const int open = rest.indexOf(QLatin1Char('<'), pos);
-        if (open < 0)
-            break;
-        out += view.mid(pos, open - pos);
-        const QStringView at = view.mid(open);
-        int end = -1;
-        bool startTag = false;
-        bool endTag = false;
-        bool instruction = false;
-        if (at.startsWith(QLatin1String("<!--"))) {
-            end = rest.indexOf(QLatin1String("-->"), open + 4);
-            end = end < 0 ? -1 : end + 3;
-        } else if (at.startsWith(QLatin1String("<![CDATA["))) {
-            end = rest.indexOf(QLatin1String("]]>"), open + 9);
-            end = end < 0 ? -1 : end + 3;
-        } else if (at.startsWith(QLatin1String("<?"))) {
-            end = rest.indexOf(QLatin1String("?>"), open + 2);
-            end = end < 0 ? -1 : end + 2;
-            instruction = true;
+public:
+    explicit DomWriter(qsizetype sizeHint) { m_out.reserve(size_t(sizeHint + sizeHint / 8 + 256)); }
+
+    void document(const Document& doc, const QByteArray& parsedBytes)
+    {
+        const Element root = doc.documentElement();
+        for (Node node = doc.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            if (node == root) {
+                writeRoot(root, parsedBytes);
+                continue;
+            }
+            if (node.isProcessingInstruction() && node.nodeName() == QLatin1String("xml")) {
+                QString data = node.nodeValue();
+                data.replace(QLatin1Char('\''), QLatin1Char('"'));
+                m_out += "<?xml ";
+                write(data);
+                m_out += "?>";
+            } else {
+                child(node);
+            }
+            m_out += '\n';
+        }
+    }
+
+    QByteArray result() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
+
+private:
+    enum class Escape { None, Text, Attribute };
+
+    void writeRoot(const Element& root, const QByteArray& parsedBytes)
+    {
+        m_scope.add(QStringLiteral("xml"), kXmlNamespace);
+        const QByteArrayView original = parsedBytes.isEmpty() ? QByteArrayView() : rootTag(parsedBytes);
+        if (original.isEmpty() || original.endsWith("/>") || !root.hasChildNodes()) {
+            element(root);
+            return;
+        }
+        const QByteArray tag = cleanRootTag(original, &m_scope);
+        m_out.append(tag.constData(), size_t(tag.size()));
+        m_removable = m_scope;
+        children(root);
+        m_out += "</";
+        write(root.nodeName());
+        m_out += '>';
+    }
+
+    void declare(const QString& prefix, const QString& uri, bool* declaresDefault)
+    {
+        if (prefix.isEmpty())
+            *declaresDefault = true;
+        const bool bound = m_scope.binds(prefix, uri);
+        if ((prefix == QLatin1String("xml") && uri == kXmlNamespace) || (bound && m_removable.binds(prefix, uri)))
+            return;
+        m_out += " xmlns";
+        if (!prefix.isEmpty()) {
+            m_out += ':';
+            write(prefix);
+        }
+        m_out += "=\"";
+        write(uri, Escape::Attribute);
+        m_out += '"';
+        if (!bound)
+            m_scope.add(prefix, uri);
+    }
+
+    void element(const Element& e)
+    {
+        const size_t mark = m_scope.mark();
+        const bool isRoot = m_depth == 0;
+        const QString name = e.nodeName();
+        const QString prefix = e.prefix();
+        const QString uri = e.namespaceURI();
+        m_out += '<';
+        write(name);
+        bool declaresDefault = false;
+        if (!uri.isEmpty())
+            declare(prefix, uri, &declaresDefault);
+        const auto attributes = e.attributes();
+        const int count = attributes.count();
+        QVarLengthArray<QString, 4> declared;
+        for (int i = 0; i < count; ++i) {
+            const auto attribute = attributes.item(i).toAttr();
+            m_out += ' ';
+            write(attribute.nodeName());
+            m_out += "=\"";
+            write(attribute.value(), Escape::Attribute);
+            m_out += '"';
+            const QString attributePrefix = attribute.prefix();
+            if (attribute.namespaceURI().isEmpty() || attributePrefix.isEmpty() || attributePrefix == prefix
+                || declared.contains(attributePrefix))
+                continue;
+            declared.append(attributePrefix);
+            declare(attributePrefix, attribute.namespaceURI(), &declaresDefault);
+        }
+        if (!declaresDefault && prefix.isEmpty() && !name.contains(QLatin1Char(':'))) {
+            const QString* defaultUri = m_scope.find(QString());
+            if (defaultUri && !defaultUri->isEmpty()) {
+                m_out += " xmlns=\"\"";
+                m_scope.add(QString(), QString());
+            }
+        }
+        if (isRoot)
+            m_removable = m_scope;
+        if (!e.hasChildNodes()) {
+            m_out += "/>";
         } else {
-            end = tagEnd(rest, open);
-            endTag = at.size() > 1 && at.at(1) == QLatin1Char('/');
-            startTag = at.size() > 1 && !endTag && at.at(1) != QLatin1Char('!');
+            m_out += '>';
+            children(e);
+            m_out += "</";
+            write(name);
+            m_out += '>';
         }
-        if (end < 0) {
-            pos = open;
+        m_scope.reset(mark);
+    }
+
+    void children(const Node& parent)
+    {
+        ++m_depth;
+        for (Node node = parent.firstChild(); !node.isNull(); node = node.nextSibling())
+            child(node);
+        --m_depth;
+    }
+
+    void child(const Node& node)
+    {
+        switch (node.nodeType()) {
+        case Node::ElementNode:
+            element(node.toElement());
+            break;
+        case Node::TextNode:
+            write(node.nodeValue(), Escape::Text);
+            break;
+        case Node::CDATASectionNode:
+            m_out += "<![CDATA[";
+            write(node.nodeValue());
+            m_out += "]]>";
+            break;
+        case Node::CommentNode: {
+            const QString value = node.nodeValue();
+            m_out += "<!--";
+            write(value);
+            // A comment may not end in "--->".
+            m_out += value.endsWith(QLatin1Char('-')) ? " -->" : "-->";
             break;
         }
-        QString piece = rest.mid(open, end - open);
-        if (startTag) {
-            Bindings scope = scopes.last();
-            piece = cleanStartTag(piece, removable, &scope);
-            if (!piece.endsWith(QLatin1String("/>")))
-                scopes.append(scope);
-        } else if (endTag && scopes.size() > 1) {
-            scopes.removeLast();
+        case Node::ProcessingInstructionNode:
+            m_out += "<?";
+            write(node.nodeName());
+            m_out += ' ';
+            write(node.nodeValue());
+            m_out += "?>";
+            break;
+        case Node::EntityReferenceNode:
+            m_out += '&';
+            write(node.nodeName());
+            m_out += ';';
+            break;
+        default:
+            break;
         }
-        out += piece;
-        pos = end;
-        if (instruction && pos < rest.size() && rest.at(pos) == QLatin1Char('\n'))
-            ++pos;
     }
-    out += view.mid(pos);
-    return out;
-}
 
-// The DOM writer puts a line break after a comment unless text follows it, which would add text
-// inside the element. An empty text node after each such comment keeps the writer from doing so.
-QList<QDomNode> guardComments(const QDomElement& root)
-{
-    QList<QDomNode> guards;
-    QList<QDomNode> pending{root};
-    while (!pending.isEmpty()) {
-        QDomNode node = pending.takeLast();
-        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            if (child.isElement()) {
-                pending.append(child);
-            } else if (child.isComment() && !child.nextSibling().isText()) {
-                QDomNode guard = node.insertAfter(child.ownerDocument().createTextNode(QString()), child);
-                guards.append(guard);
-                child = guard;
+    // UTF-8 of the text, escaped as `escape` says, without the characters XML forbids.
+    void write(const QString& text, Escape escape = Escape::None)
+    {
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* end = p + text.size();
+        for (; p < end; ++p) {
+            const char16_t c = *p;
+            if (c < 0x80) {
+                if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"') {
+                    m_out += char(c);
+                    continue;
+                }
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                    continue;
+                if (escape == Escape::None) {
+                    m_out += char(c);
+                } else if (c == '&') {
+                    m_out += "&amp;";
+                } else if (c == '<') {
+                    m_out += "&lt;";
+                } else if (c == '>') {
+                    m_out += "&gt;";
+                } else if (c == '\r') {
+                    m_out += "&#xd;";
+                } else if (escape == Escape::Attribute && c == '"') {
+                    m_out += "&quot;";
+                } else if (escape == Escape::Attribute && c == '\n') {
+                    m_out += "&#xa;";
+                } else if (escape == Escape::Attribute && c == '\t') {
+                    m_out += "&#x9;";
+                } else {
+                    m_out += char(c);
+                }
+            } else if (c < 0x800) {
+                m_out += char(0xC0 | (c >> 6));
+                m_out += char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c)) {
+                if (p + 1 == end || !QChar::isLowSurrogate(p[1]))
+                    continue;
+                const char32_t u = QChar::surrogateToUcs4(c, p[1]);
+                ++p;
+                m_out += char(0xF0 | (u >> 18));
+                m_out += char(0x80 | ((u >> 12) & 0x3F));
+                m_out += char(0x80 | ((u >> 6) & 0x3F));
+                m_out += char(0x80 | (u & 0x3F));
+            } else if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+                continue;
+            } else {
+                m_out += char(0xE0 | (c >> 12));
+                m_out += char(0x80 | ((c >> 6) & 0x3F));
+                m_out += char(0x80 | (c & 0x3F));
             }
         }
     }
-    return guards;
-}
 
-// Puts back the root start tag of the parsed text, with the attributes, declarations, prefixes
-// and quoting the file had. An empty root element keeps the tag the writer made.
-void restoreRootTag(QString* result, const QString& parsed)
-{
-    const QPair<int, int> from = rootTag(parsed);
-    const QPair<int, int> to = rootTag(*result);
-    if (from.second == 0 || to.second == 0)
-        return;
-    const QString original = parsed.mid(from.first, from.second);
-    if (original.endsWith(QLatin1String("/>")) || QStringView(*result).mid(to.first, to.second).endsWith(QLatin1String("/>")))
-        return;
-    result->replace(to.first, to.second, original);
-}
-
-// The writer quotes the XML declaration with single quotes.
-void doubleQuoteDeclaration(QString* result)
-{
-    if (!result->startsWith(QLatin1String("<?xml")))
-        return;
-    const int end = result->indexOf(QLatin1String("?>"));
-    for (int i = 0; i < end; ++i) {
-        if (result->at(i) == QLatin1Char('\''))
-            (*result)[i] = QLatin1Char('"');
-    }
-}
+    std::string m_out;
+    Scope m_scope;
+    Scope m_removable;
+    int m_depth = 0;
+};
 
 } // namespace
 
@@ -654,25 +783,80 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
     return true;
 }
 
+bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error)
+{
+    XmlDocument result;
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(true);
+    XmlNode current = result;
+    QList<XmlNode> open;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            if (!reader.documentVersion().isEmpty())
+                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), declarationData(reader, data)));
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (open.size() >= kMaxXmlDepth) {
+                reader.raiseError(QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth));
+                break;
+            }
+            const QXmlStreamAttributes attributes = reader.attributes();
+            XmlElement element =
+                result.createElement(current, reader.namespaceUri(), reader.qualifiedName(), int(attributes.size()));
+            for (int i = 0; i < attributes.size(); ++i) {
+                const QXmlStreamAttribute& attribute = attributes.at(i);
+                result.setParsedAttribute(element, i, attribute.namespaceUri(), attribute.qualifiedName(), attribute.value());
+            }
+            open.append(current);
+            current = element;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            current = open.takeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            // Text outside the root element is only white space; it is not kept.
+            if (open.isEmpty())
+                break;
+            if (reader.isCDATA())
+                current.appendChild(result.createCDATASection(reader.text().toString()));
+            else
+                result.appendParsedText(current, reader.text());
+            break;
+        case QXmlStreamReader::Comment:
+            current.appendChild(result.createComment(reader.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            current.appendChild(result.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                                   reader.processingInstructionData().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        if (error)
+            *error = QStringLiteral("XML error in line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        return false;
+    }
+    doc = result;
+    return true;
+}
+
 QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
 {
-    const QList<QDomNode> guards = guardComments(doc.documentElement());
-    QString result = QString::fromUtf8(doc.toByteArray(-1));
-    for (QDomNode guard : guards)
-        guard.parentNode().removeChild(guard);
+    DomWriter<QDomDocument, QDomNode, QDomElement> writer(parsedBytes.size());
+    writer.document(doc, parsedBytes);
+    return writer.result();
+}
 
-    if (!parsedBytes.isEmpty())
-        restoreRootTag(&result, QString::fromUtf8(parsedBytes));
-    doubleQuoteDeclaration(&result);
-
-    const QPair<int, int> root = rootTag(result);
-    if (root.second == 0)
-        return result.toUtf8();
-    // The prefix xml is bound by XML itself; the writer declares it all the same.
-    Bindings rootScope{{QStringLiteral("xml"), kXmlNamespace}};
-    const QString rootText = cleanStartTag(result.mid(root.first, root.second), {}, &rootScope);
-    const QString rest = cleanRest(result.mid(root.first + root.second), rootScope);
-    return (result.left(root.first) + rootText + rest).toUtf8();
+QByteArray serializeXml(const XmlDocument& doc, const QByteArray& parsedBytes)
+{
+    DomWriter<XmlDocument, XmlNode, XmlElement> writer(parsedBytes.size());
+    writer.document(doc, parsedBytes);
+    return writer.result();
 }
 
 bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName)
@@ -680,6 +864,11 @@ bool isElement(const QDomNode& node, const QString& namespaceUri, const char* lo
     if (!node.isElement())
         return false;
     return node.namespaceURI() == namespaceUri && node.localName() == QLatin1String(localName);
+}
+
+bool isElement(const XmlNode& node, const QString& namespaceUri, const char* localName)
+{
+    return node.isElementNamed(namespaceUri, QLatin1StringView(localName));
 }
 
 bool isTranslatablePropertyValue(const QString& value)

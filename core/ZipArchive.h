@@ -14,6 +14,9 @@ class QDomNode;
 
 namespace Marlovex {
 
+class XmlDocument;
+class XmlNode;
+
 // Where the bytes of an entry that was not inflated are: its package and its place in it.
 struct ZipStoredEntry;
 
@@ -78,8 +81,12 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error);
 // The UTF-8 bytes of a changed part: the root start tag of `parsedBytes` (when given) is restored
 // and the namespace declarations that the DOM writer repeats on descendants are removed.
 QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes);
+// The same for the compact DOM the package handlers work on.
+bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error);
+QByteArray serializeXml(const XmlDocument& doc, const QByteArray& parsedBytes);
 // True when the node is an element with exactly this namespace URI and local name.
 bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName);
+bool isElement(const XmlNode& node, const QString& namespaceUri, const char* localName);
 // Whether a document property's text is worth translating (has a letter, is no id or address).
 bool isTranslatablePropertyValue(const QString& value);
 

@@ -1,0 +1,312 @@
+#include "TestSupport.h"
+#include "XmlDocument.h"
+#include "ZipArchive.h"
+
+#include <QDomDocument>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using namespace Marlovex;
+
+namespace {
+
+const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString kXml = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+const QByteArray kWordPart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<!-- before the root -->\n"
+    "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main' "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\">"
+    "<w:body><w:p w14:paraId=\"1A2B\"><w:r><w:rPr><w:b/></w:rPr><w:t>Annual &amp; &#x41;</w:t></w:r>"
+    "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r><w:r><w:t>\n\t</w:t></w:r>"
+    "<!-- a comment --><?app some data?><w:r><w:t><![CDATA[a <b> & c]]></w:t></w:r></w:p>"
+    "<x:p xmlns:x=\"urn:x\" xmlns=\"urn:d\" x:a=\"1\" b=\"q&quot;&#10;\"><e/><f xmlns=\"\"/></x:p>"
+    "</w:body></w:document>";
+
+// The tree as text with attributes sorted, from either DOM.
+template<typename Node>
+QString dumpTree(const Node& node)
+{
+    QString out;
+    for (Node child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement()) {
+            const auto map = child.attributes();
+            QStringList attributes;
+            for (int i = 0; i < map.count(); ++i) {
+                const auto a = map.item(i).toAttr();
+                attributes << QStringLiteral("{%1}%2[%3]=%4").arg(a.namespaceURI(), a.name(), a.nodeName(), a.value());
+            }
+            attributes.sort();
+            out += QStringLiteral("<{%1}%2[%3] %4>").arg(child.namespaceURI(), child.localName(), child.nodeName(),
+                                                        attributes.join(' '));
+            out += dumpTree(child) + QStringLiteral("</>");
+        } else if (child.isCDATASection()) {
+            out += QStringLiteral("[cdata:%1]").arg(child.nodeValue());
+        } else if (child.isText()) {
+            out += QStringLiteral("[text:%1]").arg(child.nodeValue());
+        } else if (child.isComment()) {
+            out += QStringLiteral("[comment:%1]").arg(child.nodeValue());
+        } else if (child.isProcessingInstruction()) {
+            out += QStringLiteral("[pi:%1 %2]").arg(child.nodeName(), child.nodeValue());
+        }
+    }
+    return out;
+}
+
+QString dump(const XmlNode& node)
+{
+    return dumpTree(node);
+}
+
+QString dump(const QDomNode& node)
+{
+    return dumpTree(node);
+}
+
+QDomDocument qdom(const QByteArray& bytes)
+{
+    QDomDocument doc;
+    QString error;
+    if (!parseXml(bytes, &doc, &error))
+        qWarning("%s", qPrintable(error));
+    return doc;
+}
+
+XmlDocument compact(const QByteArray& bytes)
+{
+    XmlDocument doc;
+    QString error;
+    if (!parseXml(bytes, doc, &error))
+        qWarning("%s", qPrintable(error));
+    return doc;
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
+}
+
+// The text content of the whole part as a conforming parser reads it; "error" when it cannot.
+QString readBack(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    QString text;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::Characters)
+            text += reader.text();
+    }
+    return reader.hasError() ? QStringLiteral("error: ") + reader.errorString() : text;
+}
+
+} // namespace
+
+class TestXmlDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // QDomDocument, filled by the same reader, is the reference for every node kept.
+    void parsesWhatTheDomKeeps_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("word part") << kWordPart;
+        QTest::newRow("rebinding") << QByteArray(
+            "<a:r xmlns:a=\"urn:a\"><a:c xmlns:a=\"urn:b\"><a:g xmlns:a=\"urn:a\"><a:h a:x=\"1\"/></a:g></a:c></a:r>");
+        QTest::newRow("text split by references") << QByteArray("<r>a&lt;b&#x20;&gt;c<![CDATA[d]]>e</r>");
+        QTest::newRow("deepest nesting allowed") << nested(kMaxXmlDepth);
+    }
+    void parsesWhatTheDomKeeps()
+    {
+        QFETCH(QByteArray, bytes);
+        const QDomDocument reference = qdom(bytes);
+        const XmlDocument doc = compact(bytes);
+        QVERIFY(!reference.documentElement().isNull());
+        QCOMPARE(dump(doc), dump(reference));
+    }
+
+    void writesWhatTheDomWriterMeans_data()
+    {
+        parsesWhatTheDomKeeps_data();
+        QTest::newRow("default namespace back below another")
+            << QByteArray("<r xmlns=\"urn:a\"><c xmlns=\"urn:b\"><g xmlns=\"urn:a\"><h>t</h></g></c><d/></r>");
+        QTest::newRow("attribute prefix back below another binding")
+            << QByteArray("<r xmlns=\"urn:r\" xmlns:p=\"urn:a\"><c xmlns:p=\"urn:b\" p:y=\"2\">"
+                          "<g xmlns:p=\"urn:a\" p:x=\"1\"/></c><d p:z=\"3\"/></r>");
+        QTest::newRow("no namespace below a default namespace")
+            << QByteArray("<r xmlns=\"urn:a\"><e xmlns=\"\"><f/></e><d/></r>");
+        QTest::newRow("empty root") << QByteArray("<w:document xmlns:w='urn:w' a='1'/>");
+    }
+    // Written back, with and without the parsed bytes, a part reads as the same tree, and the
+    // same namespace declarations stay as with QDomDocument.
+    void writesWhatTheDomWriterMeans()
+    {
+        QFETCH(QByteArray, bytes);
+        const QDomDocument reference = qdom(bytes);
+        const XmlDocument doc = compact(bytes);
+        for (const QByteArray& parsed : {bytes, QByteArray()}) {
+            const QByteArray out = serializeXml(doc, parsed);
+            QCOMPARE(dump(qdom(out)), dump(reference));
+            QCOMPARE(out.count("xmlns"), serializeXml(reference, parsed).count("xmlns"));
+        }
+    }
+
+    void rootStartTagComesBack()
+    {
+        XmlDocument doc = compact(kWordPart);
+        XmlElement body = doc.documentElement().firstChildElement();
+        XmlElement added = doc.createElementNS(kW, QStringLiteral("w:p"));
+        body.appendChild(added);
+        added.appendChild(doc.createElementNS(QStringLiteral("urn:new"), QStringLiteral("n:x")));
+        const QByteArray out = serializeXml(doc, kWordPart);
+        const qsizetype start = kWordPart.indexOf("<w:document");
+        const QByteArray rootTag = kWordPart.mid(start, kWordPart.indexOf('>', start) + 1 - start);
+        QVERIFY(out.contains(rootTag));
+        QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
+        QVERIFY(!out.contains("<w:p xmlns"));
+        QVERIFY(out.contains("<n:x xmlns:n=\"urn:new\"/>"));
+        QCOMPARE(dump(qdom(out)).count(QLatin1String("{urn:new}x[n:x]")), 1);
+    }
+
+    void parseFailsWithLineAndMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("XML error in line 1: ");
+        QTest::newRow("mismatched tag") << QByteArray("<a>\n<b>\n</a>") << QStringLiteral("XML error in line 3: ");
+        QTest::newRow("unbound prefix") << QByteArray("<x:a/>") << QStringLiteral("XML error in line 1: ");
+        QTest::newRow("too deep") << nested(kMaxXmlDepth + 1) << QStringLiteral("XML error in line 1: ");
+        QTest::newRow("entity bomb")
+            << QByteArray("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;</r>")
+            << QStringLiteral("XML error in line 1: ");
+    }
+    void parseFailsWithLineAndMessage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, prefix);
+        XmlDocument doc = compact("<kept/>");
+        QString error;
+        QVERIFY(!parseXml(bytes, doc, &error));
+        QVERIFY2(error.startsWith(prefix) && error.size() > prefix.size(), qPrintable(error));
+        QCOMPARE(doc.documentElement().nodeName(), QStringLiteral("kept"));
+    }
+
+    void movingNodes()
+    {
+        XmlDocument doc = compact("<r><a><x/></a><b/>t</r>");
+        XmlElement root = doc.documentElement();
+        XmlElement a = root.firstChildElement();
+        XmlElement b = a.nextSiblingElement();
+        XmlElement x = a.firstChildElement();
+
+        // Inserting a node that has a parent moves it.
+        QCOMPARE(root.insertBefore(x, b), XmlNode(x));
+        QVERIFY(!a.hasChildNodes());
+        QCOMPARE(dump(doc), QStringLiteral("<{}r[r] ><{}a[a] ></><{}x[x] ></><{}b[b] ></>[text:t]</>"));
+        QCOMPARE(x.parentNode(), XmlNode(root));
+        QCOMPARE(b.previousSibling(), XmlNode(x));
+
+        // A removed node stays usable and can go back in.
+        QCOMPARE(root.removeChild(a), XmlNode(a));
+        QVERIFY(a.parentNode().isNull());
+        QVERIFY(root.removeChild(a).isNull()); // no longer its child
+        QCOMPARE(b.appendChild(a), XmlNode(a));
+        QCOMPARE(dump(doc), QStringLiteral("<{}r[r] ><{}x[x] ></><{}b[b] ><{}a[a] ></></>[text:t]</>"));
+        QCOMPARE(root.lastChild().nodeValue(), QStringLiteral("t"));
+
+        // Refused: a node into itself or its own descendant, a reference that is no child.
+        QVERIFY(a.appendChild(b).isNull());
+        QVERIFY(a.appendChild(a).isNull());
+        QVERIFY(root.insertBefore(doc.createComment(QString()), a).isNull());
+        QCOMPARE(dump(doc), QStringLiteral("<{}r[r] ><{}x[x] ></><{}b[b] ><{}a[a] ></></>[text:t]</>"));
+
+        // insertBefore with a null reference appends.
+        XmlNode comment = root.insertBefore(doc.createComment(QStringLiteral("c")), XmlNode());
+        QCOMPARE(root.lastChild(), comment);
+    }
+
+    void cloningAndAttributes()
+    {
+        XmlDocument doc = compact("<w:r xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                                  "w:val=\"1\" plain=\"p\"><w:t>a</w:t><!--c--><w:t><![CDATA[b]]></w:t></w:r>");
+        XmlElement run = doc.documentElement();
+        QCOMPARE(run.attributeNS(kW, QStringLiteral("val")), QStringLiteral("1"));
+        QCOMPARE(run.attribute(QStringLiteral("w:val")), QStringLiteral("1"));
+        QCOMPARE(run.attribute(QStringLiteral("plain")), QStringLiteral("p"));
+        QCOMPARE(run.attribute(QStringLiteral("val"), QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(run.attributeNS(QString(), QStringLiteral("val"), QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(run.text(), QStringLiteral("ab"));
+
+        XmlElement shallow = run.cloneNode(false).toElement();
+        QVERIFY(shallow.parentNode().isNull());
+        QVERIFY(!shallow.hasChildNodes());
+        QCOMPARE(shallow.attributes().count(), 2);
+        XmlElement deep = run.cloneNode(true).toElement();
+        QCOMPARE(dump(deep), dump(run));
+
+        // The same namespace and local name under another prefix is the same attribute.
+        deep.setAttributeNS(kW, QStringLiteral("x:val"), QStringLiteral("2"));
+        deep.setAttributeNS(kXml, QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        deep.firstChildElement().appendChild(doc.createTextNode(QStringLiteral("c")));
+        QCOMPARE(deep.attributes().count(), 3);
+        QCOMPARE(deep.attributeNS(kW, QStringLiteral("val")), QStringLiteral("2"));
+        QCOMPARE(deep.attributeNS(kXml, QStringLiteral("space")), QStringLiteral("preserve"));
+        QCOMPARE(deep.text(), QStringLiteral("acb"));
+        QCOMPARE(run.attributeNS(kW, QStringLiteral("val")), QStringLiteral("1"));
+        QCOMPARE(shallow.attributes().count(), 2);
+        QCOMPARE(run.text(), QStringLiteral("ab"));
+    }
+
+    void nodeKinds()
+    {
+        const XmlDocument doc = compact("<r xmlns=\"urn:d\">a<![CDATA[b]]><!--c--><?p d?><e/></r>");
+        const XmlElement root = doc.documentElement();
+        XmlNode node = root.firstChild();
+        QVERIFY(node.isText() && !node.isCDATASection());
+        QCOMPARE(node.nodeName(), QStringLiteral("#text"));
+        QVERIFY(node.localName().isNull());
+        node = node.nextSibling();
+        QVERIFY(node.isText() && node.isCDATASection());
+        node = node.nextSibling();
+        QVERIFY(node.isComment());
+        node = node.nextSibling();
+        QVERIFY(node.isProcessingInstruction());
+        QCOMPARE(node.nodeName(), QStringLiteral("p"));
+        QCOMPARE(node.nodeValue(), QStringLiteral("d"));
+        QCOMPARE(root.firstChildElement().nodeName(), QStringLiteral("e"));
+        QCOMPARE(root.firstChildElement().namespaceURI(), QStringLiteral("urn:d"));
+        QVERIFY(isElement(root.firstChildElement(), QStringLiteral("urn:d"), "e"));
+        QVERIFY(!isElement(root.firstChildElement(), QString(), "e"));
+        QVERIFY(!isElement(root.firstChild(), QStringLiteral("urn:d"), "e"));
+        QVERIFY(!isElement(XmlNode(), QStringLiteral("urn:d"), "e"));
+        QVERIFY(root.firstChildElement().nextSiblingElement().isNull());
+        QVERIFY(XmlNode().toElement().isNull());
+        QVERIFY(XmlNode().firstChild().isNull());
+    }
+
+    // Characters that XML 1.0 forbids would make the part unreadable: neither writer puts
+    // them out, whatever a node holds.
+    void forbiddenCharactersAreNeverWritten()
+    {
+        const QString value = QStringLiteral("a") + QChar(0x01) + QChar(0x0B) + QChar(0xFFFE) + QChar(0xD800)
+            + QStringLiteral("b\t\U0001F600");
+        const QByteArray bytes = "<r a=\"\">x</r>";
+
+        XmlDocument doc = compact(bytes);
+        doc.documentElement().appendChild(doc.createTextNode(value));
+        doc.documentElement().setAttributeNS(QString(), QStringLiteral("a"), value);
+        QCOMPARE(readBack(serializeXml(doc, bytes)), QStringLiteral("xab\t\U0001F600"));
+
+        QDomDocument reference = qdom(bytes);
+        reference.documentElement().appendChild(reference.createTextNode(value));
+        QCOMPARE(readBack(serializeXml(reference, bytes)), QStringLiteral("xab\t\U0001F600"));
+    }
+};
+
+MARLOVEX_TEST_MAIN(TestXmlDocument)
+#include "tst_xmldocument.moc"
