@@ -1,4 +1,5 @@
 #include "Project.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
@@ -6,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <algorithm>
@@ -292,18 +294,27 @@ class TestTmEquivalence : public QObject
 
 private:
     std::unique_ptr<Project> project;
+    // A second project and raw SQLite clients on the same two files, as other programs would write.
+    std::unique_ptr<Project> otherProject;
+    std::unique_ptr<TestSupport::SideConnection> rawProject;
+    std::unique_ptr<TestSupport::SideConnection> rawGlobal;
     std::shared_ptr<TranslationMemory> global;
     std::shared_ptr<TranslationMemory> otherHandle;
     QStringList known;
 
     // The candidates exactly as the memory describes its visit: project rows as SQLite returns
-    // them, then the global entries whose source the project does not hold.
-    QList<PlainCandidate> plainCandidates(const QString& language)
+    // them, then the global entries whose source the project does not hold. Read through a
+    // connection of their own, as a project opened afresh reads them, unless the project is in
+    // the middle of a transaction (its own connection then sees its uncommitted rows).
+    QList<PlainCandidate> plainCandidates(const QString& language, bool insideBatch = false)
     {
         QList<PlainCandidate> result;
         QSet<QString> sources;
-        QSqlQuery query = project->prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
-        if (!project->exec(query, {project->sourceLanguage, language}))
+        QSqlQuery query(insideBatch ? project->db() : rawProject->db());
+        query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
+        query.addBindValue(project->sourceLanguage);
+        query.addBindValue(language);
+        if (!query.exec())
             return result;
         while (query.next()) {
             const QString source = query.value(0).toString();
@@ -351,10 +362,22 @@ private slots:
         otherHandle = TranslationMemory::open(memoryPath, &error);
         QVERIFY2(otherHandle, qPrintable(error));
         project->setGlobalTm(global);
+        otherProject = Project::open(project->path, &error);
+        QVERIFY2(otherProject, qPrintable(error));
+        rawProject = std::make_unique<TestSupport::SideConnection>(project->path);
+        rawGlobal = std::make_unique<TestSupport::SideConnection>(memoryPath);
+        // Writes of targets starting with "refuse" fail, as a full disk or a lock would make them.
+        QVERIFY(rawProject->run(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON tm WHEN NEW.target "
+                                               "LIKE 'refuse%' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")));
+        QVERIFY(rawProject->run(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON tm WHEN NEW.target "
+                                               "LIKE 'refuse%' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")));
         known.clear();
     }
     void cleanup()
     {
+        rawProject.reset();
+        rawGlobal.reset();
+        otherProject.reset();
         project.reset();
         global.reset();
         otherHandle.reset();
@@ -362,6 +385,8 @@ private slots:
 
     void suggestions_data();
     void suggestions();
+    void suggestionsWithFailuresAndOtherWriters_data();
+    void suggestionsWithFailuresAndOtherWriters();
     void preTranslation();
     void versionMatching();
 };
@@ -416,6 +441,125 @@ void TestTmEquivalence::suggestions()
                                  .arg(threshold)
                                  .arg(limit)
                                  .arg(describe(expected), describe(actual))));
+    }
+}
+
+void TestTmEquivalence::suggestionsWithFailuresAndOtherWriters_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 4") << 4u;
+    QTest::newRow("seed 5") << 5u;
+}
+
+// Lookups between refused writes, failed batches, writes of a second project and of raw SQLite
+// clients on both files: always what a fresh read returns.
+void TestTmEquivalence::suggestionsWithFailuresAndOtherWriters()
+{
+    QFETCH(quint32, seed);
+    TextMaker maker(seed);
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 120, 200);
+    const QList<double> thresholds{0.6, 0.75, 0.5, 0.9, 0.3};
+    const auto check = [&](bool insideBatch, const QString& when) {
+        const QList<PlainCandidate> candidates = plainCandidates(language, insideBatch);
+        for (int i = 0; i < 3; ++i) {
+            const QString query = maker.query(known);
+            const double threshold = thresholds.at(int(maker.random.bounded(thresholds.size())));
+            const QList<TmMatch> expected = plainMatches(candidates, query, threshold, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, threshold, 5);
+            if (!sameMatches(expected, actual))
+                return QStringLiteral("after %1: query \"%2\" at %3\nexpected %4\nactual   %5")
+                    .arg(when, query)
+                    .arg(threshold)
+                    .arg(describe(expected), describe(actual));
+        }
+        return QString();
+    };
+    const auto someKnown = [&] { return known.at(int(maker.random.bounded(known.size()))); };
+    const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
+
+    for (int step = 0; step < 150; ++step) {
+        const int kind = int(maker.random.bounded(9));
+        QString when;
+        switch (kind) {
+        case 0: {
+            when = QStringLiteral("a confirmation");
+            const QString source = maker.query(known);
+            QVERIFY(project->upsertTm(source, language, QStringLiteral("c%1").arg(step)));
+            known << source;
+            break;
+        }
+        case 1:
+            when = QStringLiteral("refused writes");
+            QVERIFY(!project->upsertTm(maker.query(known), language, QStringLiteral("refuse%1").arg(step)));
+            QVERIFY(!project->upsertTm(someKnown(), language, QStringLiteral("refuse%1").arg(step)));
+            QVERIFY(project->upsertTm(maker.query(known), language, QStringLiteral("after%1").arg(step)));
+            break;
+        case 2: {
+            when = QStringLiteral("a failed batch");
+            QVERIFY(project->beginBatch());
+            for (int i = 0; i < 3; ++i) {
+                const QString source = i == 0 ? someKnown() : maker.query(known);
+                QVERIFY(project->upsertTm(source, language, QStringLiteral("b%1.%2").arg(step).arg(i)));
+                known << source;
+            }
+            const QString inside = check(true, QStringLiteral("writes inside a batch"));
+            QVERIFY(project->run(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
+            QVERIFY(project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
+                                                "VALUES(999999,'de','x',1,'2024-01-01T00:00:00Z')")));
+            QVERIFY(!project->endBatch());
+            if (!inside.isEmpty())
+                QFAIL(qPrintable(inside));
+            break;
+        }
+        case 3: {
+            when = QStringLiteral("a write of a second project");
+            const QString source = maker.query(known);
+            QVERIFY(otherProject->upsertTm(source, language, QStringLiteral("o%1").arg(step)));
+            known << source;
+            break;
+        }
+        case 4: {
+            when = QStringLiteral("a raw insert into the project file");
+            const QString source = maker.query(known);
+            rawProject->run(QStringLiteral("INSERT OR REPLACE INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                           "VALUES('en','de',%1,'r%2','2024-01-01T00:00:00Z')")
+                                .arg(quoted(source))
+                                .arg(step));
+            known << source;
+            break;
+        }
+        case 5:
+            when = QStringLiteral("raw deletions and a changed target in the project file");
+            QVERIFY(rawProject->run(QStringLiteral("DELETE FROM tm WHERE source=%1").arg(quoted(someKnown()))));
+            QVERIFY(rawProject->run(QStringLiteral("UPDATE tm SET target='u%1' WHERE source=%2")
+                                        .arg(step)
+                                        .arg(quoted(someKnown()))));
+            break;
+        case 6: {
+            when = QStringLiteral("a raw insert into the global file");
+            const QString source = maker.query(known);
+            rawGlobal->run(QStringLiteral("INSERT OR REPLACE INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                          "VALUES('en','de',%1,'rg%2','2024-01-01T00:00:00Z')")
+                               .arg(quoted(source))
+                               .arg(step));
+            known << source;
+            break;
+        }
+        case 7:
+            when = QStringLiteral("raw deletions and a changed target in the global file");
+            QVERIFY(rawGlobal->run(QStringLiteral("DELETE FROM tm WHERE source=%1").arg(quoted(someKnown()))));
+            QVERIFY(rawGlobal->run(QStringLiteral("UPDATE tm SET target='ug%1' WHERE source=%2")
+                                       .arg(step)
+                                       .arg(quoted(someKnown()))));
+            break;
+        default:
+            when = QStringLiteral("nothing");
+            break;
+        }
+        const QString failure = check(false, when);
+        if (!failure.isEmpty())
+            QFAIL(qPrintable(failure));
     }
 }
 
