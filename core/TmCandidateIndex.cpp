@@ -33,6 +33,25 @@ constexpr int kTopLevel = 15;
 constexpr quint32 kTombstone = 0xFFFFFFFFu;
 constexpr size_t kTextChunk = size_t(4) << 20;
 constexpr size_t kFeederBatch = 4096;
+// Below this many entries the word lists are made on the calling thread alone.
+constexpr int kHelpedEntries = 5000;
+
+int helperCount()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+}
+
+// Runs fn(0) .. fn(count - 1), fn(0) on the calling thread, and returns when all have.
+template<typename Fn>
+void runHelpers(int count, const Fn& fn)
+{
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back([&fn, i] { fn(i); });
+    fn(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 bool isAsciiWordCharacter(char c)
 {
@@ -46,6 +65,13 @@ bool isAscii(const char* text, int bytes)
             return false;
     }
     return true;
+}
+
+quint64 prefixOf(const char* text, int bytes)
+{
+    quint64 v = 0;
+    std::memcpy(&v, text, size_t(std::min(bytes, 8)));
+    return v;
 }
 
 quint64 hashBytes(const char* text, int bytes)
@@ -234,6 +260,7 @@ TmCandidateIndex::TmCandidateIndex()
     , wordTexts(std::make_unique<Arena>(size_t(1) << 20))
 {
     wordSlots.assign(slotCountFor(0), 0);
+    sourceSlots.assign(slotCountFor(0), 0);
 }
 
 TmCandidateIndex::~TmCandidateIndex() = default;
@@ -241,14 +268,18 @@ TmCandidateIndex::~TmCandidateIndex() = default;
 int TmCandidateIndex::findWord(const char* text, int bytes) const
 {
     const quint64 hash = hashBytes(text, bytes);
+    const quint64 prefix = prefixOf(text, bytes);
     const size_t mask = wordSlots.size() - 1;
     for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
-        const quint32 value = wordSlots[slot];
+        const quint64 value = wordSlots[slot];
         if (value == 0)
             return -1;
-        const int id = int(value - 1);
-        if (wordHash[size_t(id)] == hash && wordBytes[size_t(id)] == bytes
-            && std::memcmp(wordText[size_t(id)], text, size_t(bytes)) == 0)
+        if ((value >> 32) != (hash >> 32))
+            continue;
+        const int id = int(quint32(value) - 1);
+        const Word& word = words[size_t(id)];
+        if (word.bytes == bytes && word.prefix == prefix
+            && (bytes <= 8 || std::memcmp(word.text + 8, text + 8, size_t(bytes - 8)) == 0))
             return id;
     }
 }
@@ -256,36 +287,42 @@ int TmCandidateIndex::findWord(const char* text, int bytes) const
 int TmCandidateIndex::addWord(const char* text, int bytes)
 {
     const quint64 hash = hashBytes(text, bytes);
+    const quint64 prefix = prefixOf(text, bytes);
     size_t mask = wordSlots.size() - 1;
     size_t slot = size_t(hash) & mask;
     for (;; slot = (slot + 1) & mask) {
-        const quint32 value = wordSlots[slot];
+        const quint64 value = wordSlots[slot];
         if (value == 0)
             break;
-        const int id = int(value - 1);
-        if (wordHash[size_t(id)] == hash && wordBytes[size_t(id)] == bytes
-            && std::memcmp(wordText[size_t(id)], text, size_t(bytes)) == 0)
+        if ((value >> 32) != (hash >> 32))
+            continue;
+        const int id = int(quint32(value) - 1);
+        const Word& word = words[size_t(id)];
+        if (word.bytes == bytes && word.prefix == prefix
+            && (bytes <= 8 || std::memcmp(word.text + 8, text + 8, size_t(bytes - 8)) == 0))
             return id;
     }
-    const int id = int(wordText.size());
+    const int id = int(words.size());
+    Word word;
     char* stored = wordTexts->allocate(size_t(bytes), 1);
     std::memcpy(stored, text, size_t(bytes));
-    wordText.push_back(stored);
-    wordBytes.push_back(bytes);
-    wordHash.push_back(hash);
-    frequency.push_back(0);
-    lastCounted.push_back(-1);
-    if (wordText.size() * 2 > wordSlots.size()) {
-        wordSlots.assign(wordSlots.size() * 2, 0);
-        mask = wordSlots.size() - 1;
-        for (size_t w = 0; w < wordText.size(); ++w) {
-            size_t place = size_t(wordHash[w]) & mask;
-            while (wordSlots[place] != 0)
-                place = (place + 1) & mask;
-            wordSlots[place] = quint32(w + 1);
-        }
-    } else {
-        wordSlots[slot] = quint32(id + 1);
+    word.text = stored;
+    word.bytes = bytes;
+    word.prefix = prefix;
+    words.push_back(word);
+    const quint64 tagged = (hash & 0xFFFFFFFF00000000ull) | quint64(id + 1);
+    if (words.size() * 2 <= wordSlots.size()) {
+        wordSlots[slot] = tagged;
+        return id;
+    }
+    wordSlots.assign(wordSlots.size() * 2, 0);
+    mask = wordSlots.size() - 1;
+    for (size_t w = 0; w < words.size(); ++w) {
+        const quint64 h = hashBytes(words[w].text, words[w].bytes);
+        size_t place = size_t(h) & mask;
+        while (wordSlots[place] != 0)
+            place = (place + 1) & mask;
+        wordSlots[place] = (h & 0xFFFFFFFF00000000ull) | quint64(w + 1);
     }
     return id;
 }
@@ -293,9 +330,10 @@ int TmCandidateIndex::addWord(const char* text, int bytes)
 void TmCandidateIndex::addToken(int number, int id)
 {
     scratch.push_back(id);
-    if (!finished && lastCounted[size_t(id)] != number) {
-        lastCounted[size_t(id)] = number;
-        ++frequency[size_t(id)];
+    Word& word = words[size_t(id)];
+    if (!finished && word.lastEntry != number) {
+        word.lastEntry = number;
+        ++word.entries;
     }
 }
 
@@ -348,7 +386,16 @@ int TmCandidateIndex::appendEncoded(qint64 rowid, const char* text, int bytes)
         reinterpret_cast<qint32*>(tokenStore->allocate(scratch.size() * sizeof(qint32), alignof(qint32)));
     std::copy(scratch.begin(), scratch.end(), tokens);
     entry.tokens = tokens;
+    entry.hash = quint32(hashBytes(text, bytes));
+    entries.push_back(entry);
+    if (!part)
+        place(number);
+    return number;
+}
 
+void TmCandidateIndex::place(int number)
+{
+    const Entry& entry = entries[size_t(number)];
     if (entry.length > 0 && entry.length <= kCharModeMaxLength) {
         const size_t bucket = size_t(entry.lowerLength);
         if (shortByLength.size() <= bucket) {
@@ -359,20 +406,67 @@ int TmCandidateIndex::appendEncoded(qint64 rowid, const char* text, int bytes)
         if (entry.tokenCount <= kCharModeMaxTokens)
             fewWordsByLength[bucket].push_back(number);
     }
-    entries.push_back(entry);
+    insertSource(number);
+    if (finished && listed) {
+        if (postings.size() < words.size())
+            postings.resize(words.size());
+        thread_local std::vector<std::pair<qint32, quint32>> listedNow;
+        listedWords(number, &listedNow);
+        for (const auto& [id, packed] : listedNow)
+            postings[size_t(id)].push_back(packed);
+    }
+}
 
-    if (finished) {
-        insertSource(number);
-        if (listed) {
-            if (laterPostings.size() < wordText.size())
-                laterPostings.resize(wordText.size());
-            thread_local std::vector<std::pair<qint32, quint32>> words;
-            listedWords(number, &words);
-            for (const auto& [id, packed] : words)
-                laterPostings[size_t(id)].push_back(packed);
+void TmCandidateIndex::absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& parts,
+                              const std::vector<std::pair<int, int>>& batches)
+{
+    // The parts numbered their words on their own.
+    std::vector<std::vector<qint32>> renumber(parts.size());
+    size_t total = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const TmCandidateIndex& piece = *parts[p];
+        renumber[p].resize(piece.words.size());
+        for (size_t w = 0; w < piece.words.size(); ++w) {
+            const int id = addWord(piece.words[w].text, piece.words[w].bytes);
+            renumber[p][w] = id;
+            words[size_t(id)].entries += piece.words[w].entries;
+        }
+        total += piece.entries.size();
+    }
+    std::vector<std::thread> helpers;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        helpers.emplace_back([&parts, &renumber, p] {
+            for (const Entry& entry : parts[p]->entries) {
+                qint32* tokens = const_cast<qint32*>(entry.tokens);
+                for (int i = 0; i < entry.tokenCount; ++i)
+                    tokens[i] = renumber[p][size_t(tokens[i])];
+            }
+        });
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    entries.reserve(entries.size() + total);
+    if (slotCountFor(entries.size() + total) > sourceSlots.size()) {
+        sourceSlots.assign(slotCountFor(entries.size() + total), 0);
+        sourceUsed = 0;
+        for (int number = 0; number < int(entries.size()); ++number) {
+            if (!entries[size_t(number)].removed)
+                insertSource(number);
         }
     }
-    return number;
+    std::vector<size_t> taken(parts.size(), 0);
+    for (const auto& [p, count] : batches) {
+        for (int i = 0; i < count; ++i) {
+            entries.push_back(parts[size_t(p)]->entries[taken[size_t(p)]++]);
+            place(int(entries.size()) - 1);
+        }
+    }
+    for (auto& piece : parts) {
+        absorbed.push_back(std::move(piece->texts));
+        absorbed.push_back(std::move(piece->tokenStore));
+        piece.reset();
+    }
 }
 
 qint64 TmCandidateIndex::orderOf(int word) const
@@ -393,20 +487,21 @@ void TmCandidateIndex::listedWords(int number, std::vector<std::pair<qint32, qui
     const int m = entry.tokenCount;
     if (m == 0 || entry.removed)
         return;
-    thread_local std::vector<std::pair<qint64, qint32>> ordered;
+    // Order in the high half, word number in the low half.
+    thread_local std::vector<quint64> ordered;
     ordered.clear();
     for (int i = 0; i < m; ++i)
-        ordered.push_back({orderOf(entry.tokens[i]), entry.tokens[i]});
+        ordered.push_back((quint64(orderOf(entry.tokens[i]) + (qint64(1) << 31)) << 32) | quint32(entry.tokens[i]));
     std::sort(ordered.begin(), ordered.end());
     for (int p = 0; p < m; ++p) {
-        if (p > 0 && ordered[size_t(p)].second == ordered[size_t(p - 1)].second)
+        if (p > 0 && quint32(ordered[size_t(p)]) == quint32(ordered[size_t(p - 1)]))
             continue;
         const double reach = double(m - p) / double(m);
         if (reach < kIndexedScore - 2.0 * kBoundSlack)
             break;
         const double level = std::ceil((reach - kIndexedScore) / (1.0 - kIndexedScore) * kTopLevel);
         const quint32 packed = (quint32(std::clamp(level, 0.0, double(kTopLevel))) << kLevelShift) | quint32(number);
-        out->push_back({ordered[size_t(p)].second, packed});
+        out->push_back({qint32(quint32(ordered[size_t(p)])), packed});
     }
 }
 
@@ -415,51 +510,55 @@ void TmCandidateIndex::finish()
     if (finished)
         return;
     finished = true;
-    rankedWords = int(wordText.size());
+    rankedWords = int(words.size());
     {
         std::vector<qint32> order(static_cast<size_t>(rankedWords));
         for (int id = 0; id < rankedWords; ++id)
             order[size_t(id)] = id;
         std::sort(order.begin(), order.end(), [this](qint32 a, qint32 b) {
-            return frequency[size_t(a)] != frequency[size_t(b)] ? frequency[size_t(a)] < frequency[size_t(b)] : a < b;
+            const qint32 x = words[size_t(a)].entries;
+            const qint32 y = words[size_t(b)].entries;
+            return x != y ? x < y : a < b;
         });
         rank.assign(size_t(rankedWords), 0);
         for (int i = 0; i < rankedWords; ++i)
             rank[size_t(order[size_t(i)])] = i;
     }
-    std::vector<qint32>().swap(frequency);
-    std::vector<qint32>().swap(lastCounted);
 
     listed = entries.size() <= size_t(kEntryMask);
-    if (listed) {
-        std::vector<std::pair<qint32, quint32>> words;
-        postingBegin.assign(size_t(rankedWords) + 1, 0);
-        for (int number = 0; number < int(entries.size()); ++number) {
-            listedWords(number, &words);
-            for (const auto& word : words)
-                ++postingBegin[size_t(word.first) + 1];
+    if (!listed)
+        return;
+    // Helpers list ranges of entries; the lists are then joined in entry order.
+    const int count = int(entries.size());
+    const int helpers = count < kHelpedEntries ? 1 : helperCount();
+    std::vector<std::vector<std::vector<quint32>>> pieces(static_cast<size_t>(helpers));
+    const auto listRange = [this, count, helpers, &pieces](int helper) {
+        std::vector<std::vector<quint32>>& lists = pieces[size_t(helper)];
+        lists.resize(size_t(rankedWords));
+        std::vector<std::pair<qint32, quint32>> listedNow;
+        const int end = int(qint64(count) * (helper + 1) / helpers);
+        for (int number = int(qint64(count) * helper / helpers); number < end; ++number) {
+            listedWords(number, &listedNow);
+            for (const auto& [id, packed] : listedNow)
+                lists[size_t(id)].push_back(packed);
         }
-        for (size_t id = 0; id < size_t(rankedWords); ++id)
-            postingBegin[id + 1] += postingBegin[id];
-        postings.assign(size_t(postingBegin.back()), 0);
-        std::vector<quint64> cursor(postingBegin.begin(), postingBegin.end() - 1);
-        for (int number = 0; number < int(entries.size()); ++number) {
-            listedWords(number, &words);
-            for (const auto& [id, packed] : words)
-                postings[size_t(cursor[size_t(id)]++)] = packed;
+    };
+    runHelpers(helpers, listRange);
+    postings.assign(size_t(rankedWords), {});
+    runHelpers(helpers, [this, helpers, &pieces](int helper) {
+        const int end = int(qint64(rankedWords) * (helper + 1) / helpers);
+        for (int id = int(qint64(rankedWords) * helper / helpers); id < end; ++id) {
+            std::vector<quint32>& list = postings[size_t(id)];
+            size_t size = 0;
+            for (const auto& lists : pieces)
+                size += lists[size_t(id)].size();
+            list.reserve(size);
+            for (auto& lists : pieces) {
+                list.insert(list.end(), lists[size_t(id)].begin(), lists[size_t(id)].end());
+                std::vector<quint32>().swap(lists[size_t(id)]);
+            }
         }
-        // Highest level first: a lookup reads each list only down to the level its score needs.
-        for (size_t id = 0; id < size_t(rankedWords); ++id)
-            std::sort(postings.begin() + qint64(postingBegin[id]), postings.begin() + qint64(postingBegin[id + 1]),
-                      std::greater<quint32>());
-    }
-
-    sourceSlots.assign(slotCountFor(entries.size()), 0);
-    sourceUsed = 0;
-    for (int number = 0; number < int(entries.size()); ++number) {
-        if (!entries[size_t(number)].removed)
-            insertSource(number);
-    }
+    });
 }
 
 void TmCandidateIndex::insertSource(int number)
@@ -472,9 +571,8 @@ void TmCandidateIndex::insertSource(int number)
                 insertSource(other);
         }
     }
-    const Entry& entry = entries[size_t(number)];
     const size_t mask = sourceSlots.size() - 1;
-    size_t slot = size_t(hashBytes(entry.text, entry.bytes)) & mask;
+    size_t slot = size_t(entries[size_t(number)].hash) & mask;
     while (sourceSlots[slot] != 0)
         slot = (slot + 1) & mask;
     sourceSlots[slot] = quint32(number + 1);
@@ -488,7 +586,7 @@ void TmCandidateIndex::remove(int number)
         return;
     if (!sourceSlots.empty()) {
         const size_t mask = sourceSlots.size() - 1;
-        for (size_t slot = size_t(hashBytes(entry.text, entry.bytes)) & mask; sourceSlots[slot] != 0;
+        for (size_t slot = size_t(entry.hash) & mask; sourceSlots[slot] != 0;
              slot = (slot + 1) & mask) {
             if (sourceSlots[slot] == quint32(number + 1)) {
                 sourceSlots[slot] = kTombstone;
@@ -510,7 +608,7 @@ int TmCandidateIndex::findEncoded(const char* text, int bytes) const
     if (sourceSlots.empty())
         return -1;
     const size_t mask = sourceSlots.size() - 1;
-    for (size_t slot = size_t(hashBytes(text, bytes)) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = size_t(quint32(hashBytes(text, bytes))) & mask;; slot = (slot + 1) & mask) {
         const quint32 value = sourceSlots[slot];
         if (value == 0)
             return -1;
@@ -664,9 +762,9 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, const Query& pr
     if (std::max(threshold, *needed) > kMaxInexactScore)
         return;
 
-    if (queryCount.size() < wordText.size()) {
-        queryCount.resize(wordText.size(), 0);
-        pairedCount.resize(wordText.size(), 0);
+    if (queryCount.size() < words.size()) {
+        queryCount.resize(words.size(), 0);
+        pairedCount.resize(words.size(), 0);
     }
     // Unknown words can pair with nothing: a number no entry holds stands for them.
     for (qint32 id : prepared.ids) {
@@ -735,17 +833,9 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, const Query& pr
         if (element.id < 0 || element.occurrence != 1)
             continue;
         const quint32 level = lowestLevel(floor);
-        if (element.id < rankedWords) {
-            const quint64 end = postingBegin[size_t(element.id) + 1];
-            for (quint64 p = postingBegin[size_t(element.id)]; p < end; ++p) {
-                const quint32 packed = postings[size_t(p)];
-                if ((packed >> kLevelShift) < level)
-                    break;
-                consider(packed);
-            }
-        }
-        if (size_t(element.id) < laterPostings.size()) {
-            for (quint32 packed : laterPostings[size_t(element.id)]) {
+        // Lists are in entry order; the level of each tells whether the word is that far up.
+        if (size_t(element.id) < postings.size()) {
+            for (quint32 packed : postings[size_t(element.id)]) {
                 if ((packed >> kLevelShift) >= level)
                     consider(packed);
             }
@@ -756,8 +846,14 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, const Query& pr
 
 TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)
     : index(index)
-    , worker([this] { run(); })
 {
+    const int helpers = helperCount();
+    for (int p = 0; p < helpers; ++p) {
+        parts.push_back(std::make_unique<TmCandidateIndex>());
+        parts.back()->part = true;
+    }
+    for (int p = 0; p < helpers; ++p)
+        workers.emplace_back([this, p] { run(p); });
 }
 
 TmCandidateIndex::Feeder::~Feeder()
@@ -778,6 +874,8 @@ void TmCandidateIndex::Feeder::hand()
 {
     {
         const std::lock_guard<std::mutex> guard(lock);
+        filling.number = batches.size();
+        batches.push_back({-1, int(filling.rowids.size())});
         queue.push_back(std::move(filling));
     }
     ready.notify_one();
@@ -786,7 +884,7 @@ void TmCandidateIndex::Feeder::hand()
 
 void TmCandidateIndex::Feeder::finish()
 {
-    if (!worker.joinable())
+    if (workers.empty())
         return;
     if (!filling.rowids.empty())
         hand();
@@ -794,13 +892,17 @@ void TmCandidateIndex::Feeder::finish()
         const std::lock_guard<std::mutex> guard(lock);
         done = true;
     }
-    ready.notify_one();
-    worker.join();
+    ready.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+    index->absorb(parts, batches);
     index->finish();
 }
 
-void TmCandidateIndex::Feeder::run()
+void TmCandidateIndex::Feeder::run(int part)
 {
+    TmCandidateIndex& piece = *parts[size_t(part)];
     for (;;) {
         Batch batch;
         {
@@ -810,10 +912,11 @@ void TmCandidateIndex::Feeder::run()
                 return;
             batch = std::move(queue.front());
             queue.pop_front();
+            batches[batch.number].first = part;
         }
         int begin = 0;
         for (size_t i = 0; i < batch.rowids.size(); ++i) {
-            index->appendEncoded(batch.rowids[i], batch.text.data() + begin, batch.ends[i] - begin);
+            piece.appendEncoded(batch.rowids[i], batch.text.data() + begin, batch.ends[i] - begin);
             begin = batch.ends[i];
         }
     }

@@ -38,11 +38,13 @@ public:
         qint32 length = 0;
         qint32 lowerLength = 0;
         qint32 tokenCount = 0;
+        quint32 hash = 0;
         bool removed = false;
     };
 
-    // Appends entries on a second thread while the caller is still reading them, in the order
-    // given; the index is complete, and only then usable, once finish() has returned.
+    // Prepares entries on helper threads while the caller is still reading them: each helper
+    // fills a part of its own, and finish() joins the parts in the order the entries were given
+    // and prepares the word lists. The index is usable only once finish() has returned.
     class Feeder
     {
     public:
@@ -53,7 +55,6 @@ public:
 
         // The source in the encoding of encode().
         void add(qint64 rowid, const char* text, int bytes);
-        // Waits for the appends, then prepares the word lists.
         void finish();
 
     private:
@@ -62,17 +63,21 @@ public:
             std::vector<char> text;
             std::vector<qint64> rowids;
             std::vector<int> ends;
+            size_t number = 0;
         };
         void hand();
-        void run();
+        void run(int part);
 
         TmCandidateIndex* index;
         Batch filling;
         std::deque<Batch> queue;
+        // Per batch, in the order given: the part that prepared it and its number of entries.
+        std::vector<std::pair<int, int>> batches;
+        std::vector<std::unique_ptr<TmCandidateIndex>> parts;
         std::mutex lock;
         std::condition_variable ready;
         bool done = false;
-        std::thread worker;
+        std::vector<std::thread> workers;
     };
 
     TmCandidateIndex();
@@ -140,38 +145,48 @@ private:
     int addWord(const char* text, int bytes);
     void addToken(int number, int id);
     void insertSource(int number);
+    // Puts an appended entry into the lookup tables.
+    void place(int number);
+    // Takes over the entries of parts prepared on their own, in the order of the batches.
+    void absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& parts, const std::vector<std::pair<int, int>>& batches);
     void listedWords(int number, std::vector<std::pair<qint32, quint32>>* out) const;
     qint64 orderOf(int word) const;
 
     std::vector<Entry> entries;
     std::unique_ptr<Arena> texts;
     std::unique_ptr<Arena> tokenStore;
+    std::vector<std::unique_ptr<Arena>> absorbed;
+    // A part only prepares entries; the index that absorbs it makes the lookup tables.
+    bool part = false;
     int removedCount = 0;
 
-    // Words: their UTF-8 texts, hashes and an open-addressing table of word numbers + 1.
+    // Words: their UTF-8 texts with the first eight bytes as a number, how many entries hold
+    // them while appending (and the last one counted), and an open-addressing table of
+    // (hash << 32 | word number + 1).
+    struct Word
+    {
+        quint64 prefix = 0;
+        const char* text = nullptr;
+        qint32 bytes = 0;
+        qint32 entries = 0;
+        qint32 lastEntry = -1;
+    };
     std::unique_ptr<Arena> wordTexts;
-    std::vector<const char*> wordText;
-    std::vector<qint32> wordBytes;
-    std::vector<quint64> wordHash;
-    std::vector<quint32> wordSlots;
-    // Entries per word while appending (each entry once), and the last entry counted.
-    std::vector<qint32> frequency;
-    std::vector<qint32> lastCounted;
+    std::vector<Word> words;
+    std::vector<quint64> wordSlots;
 
     // Open-addressing table of entry numbers + 1 by source.
     std::vector<quint32> sourceSlots;
     int sourceUsed = 0;
 
     // After finish(): a fixed order of the words, rarest first, and per word the entries that
-    // hold it among their rarest words, packed with how far down the word sits.
+    // hold it among their rarest words, packed with how far up the word sits.
     bool finished = false;
     // Whether entries are listed under words at all (entry numbers fit the packing).
     bool listed = false;
     int rankedWords = 0;
     std::vector<qint32> rank;
-    std::vector<quint64> postingBegin;
-    std::vector<quint32> postings;
-    std::vector<std::vector<quint32>> laterPostings;
+    std::vector<std::vector<quint32>> postings;
 
     // Entries of at most the character-mode length, by lower-case length: all of them, and
     // those with at most the character-mode number of words.

@@ -394,24 +394,33 @@ private slots:
 void TestTmEquivalence::suggestions_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("seed 1") << 1u;
-    QTest::newRow("seed 2") << 2u;
-    QTest::newRow("seed 3") << 3u;
+    QTest::addColumn<int>("projectEntries");
+    QTest::addColumn<int>("globalEntries");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("seed 1") << 1u << 150 << 250 << 400;
+    QTest::newRow("seed 2") << 2u << 150 << 250 << 400;
+    QTest::newRow("seed 3") << 3u << 150 << 250 << 400;
+    // Enough entries to be read in several batches prepared on several threads, and listed by
+    // several threads.
+    QTest::newRow("seed 8, 20,000 global entries") << 8u << 6000 << 20000 << 60;
 }
 
 void TestTmEquivalence::suggestions()
 {
     QFETCH(quint32, seed);
+    QFETCH(int, projectEntries);
+    QFETCH(int, globalEntries);
+    QFETCH(int, steps);
     TextMaker maker(seed);
     const QString language = QStringLiteral("de");
-    fill(maker, language, 150, 250);
+    fill(maker, language, projectEntries, globalEntries);
 
     // Thresholds on the scores that small word and letter counts produce, and the two the
     // window uses; 0 and values above 1 cover the edges.
     const QList<double> thresholds{0.6, 0.75, 1.0 - 1.0 / 3.0, 0.5, 0.8, 0.9, 0.99, 1.0, 1.5, 0.0, 0.2, 1e-9};
     const QList<int> limits{5, 1, 0, 1000};
     QList<PlainCandidate> candidates = plainCandidates(language);
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < steps; ++step) {
         // Confirmations and writes of other handles between lookups, as in a working session.
         const int write = int(maker.random.bounded(40));
         if (write < 3) {
