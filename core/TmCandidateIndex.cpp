@@ -67,6 +67,15 @@ bool isAscii(const char* text, int bytes)
     return true;
 }
 
+inline void prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 quint64 prefixOf(const char* text, int bytes)
 {
     quint64 v = 0;
@@ -816,29 +825,39 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, const Query& pr
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;
     }
-    const auto consider = [&](quint32 packed) {
-        const quint32 number = packed & kEntryMask;
-        if (seen[number] == stamp)
-            return;
-        seen[number] = stamp;
-        scoreTokens(int(number), prepared, threshold, needed, visit);
-    };
-
+    // The candidates of one list are gathered first and scored with their entries and words
+    // fetched ahead: the lookup waits on memory, not on arithmetic.
+    std::vector<quint32> gathered;
+    constexpr size_t kAhead = 8;
     for (int i = 0; i < queryTokens; ++i) {
         // The needed score may have risen while the earlier lists were read.
         const double floor = std::max(threshold, *needed);
         if (floor > kMaxInexactScore || i > queryTokens - neededShared(floor, queryTokens))
             break;
         const Element& element = elements[size_t(i)];
-        if (element.id < 0 || element.occurrence != 1)
+        if (element.id < 0 || element.occurrence != 1 || size_t(element.id) >= postings.size())
             continue;
-        const quint32 level = lowestLevel(floor);
         // Lists are in entry order; the level of each tells whether the word is that far up.
-        if (size_t(element.id) < postings.size()) {
-            for (quint32 packed : postings[size_t(element.id)]) {
-                if ((packed >> kLevelShift) >= level)
-                    consider(packed);
-            }
+        const quint32 level = lowestLevel(floor);
+        gathered.clear();
+        for (quint32 packed : postings[size_t(element.id)]) {
+            const quint32 number = packed & kEntryMask;
+            if ((packed >> kLevelShift) < level || seen[number] == stamp)
+                continue;
+            seen[number] = stamp;
+            gathered.push_back(number);
+        }
+        const size_t count = gathered.size();
+        for (size_t k = 0; k < std::min(count, 2 * kAhead); ++k)
+            prefetch(&entries[gathered[k]]);
+        for (size_t k = 0; k < std::min(count, kAhead); ++k)
+            prefetch(entries[gathered[k]].tokens);
+        for (size_t k = 0; k < count; ++k) {
+            if (k + 2 * kAhead < count)
+                prefetch(&entries[gathered[k + 2 * kAhead]]);
+            if (k + kAhead < count)
+                prefetch(entries[gathered[k + kAhead]].tokens);
+            scoreTokens(int(gathered[k]), prepared, threshold, needed, visit);
         }
     }
     release();
