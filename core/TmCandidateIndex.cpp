@@ -960,17 +960,21 @@ public:
     PairStatement(sqlite3* db, const char* text, const QString& sourceLanguage, const QString& targetLanguage)
         : db(db)
     {
-        ok = sqlite3_prepare_v2(db, text, -1, &statement, nullptr) == SQLITE_OK
-            && sqlite3_bind_text16(statement, 1, sourceLanguage.utf16(), int(sourceLanguage.size() * 2),
-                                   SQLITE_TRANSIENT)
-                == SQLITE_OK
-            && sqlite3_bind_text16(statement, 2, targetLanguage.utf16(), int(targetLanguage.size() * 2),
-                                   SQLITE_TRANSIENT)
-                == SQLITE_OK;
+        ok = sqlite3_prepare_v2(db, text, -1, &statement, nullptr) == SQLITE_OK && bind(1, sourceLanguage)
+            && bind(2, targetLanguage);
         if (!ok)
             error = QString::fromUtf8(sqlite3_errmsg(db));
     }
     ~PairStatement() { sqlite3_finalize(statement); }
+
+    // As the driver binds a text: a null text as NULL.
+    bool bind(int position, const QString& value)
+    {
+        if (value.isNull())
+            return sqlite3_bind_null(statement, position) == SQLITE_OK;
+        return sqlite3_bind_text16(statement, position, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    }
     PairStatement(const PairStatement&) = delete;
     PairStatement& operator=(const PairStatement&) = delete;
 
