@@ -387,6 +387,7 @@ private slots:
     void suggestions();
     void suggestionsWithFailuresAndOtherWriters_data();
     void suggestionsWithFailuresAndOtherWriters();
+    void unusualTexts();
     void preTranslation();
     void versionMatching();
 };
@@ -569,6 +570,38 @@ void TestTmEquivalence::suggestionsWithFailuresAndOtherWriters()
         const QString failure = check(false, when);
         if (!failure.isEmpty())
             QFAIL(qPrintable(failure));
+    }
+}
+
+// Texts that differ only in a lone surrogate, a replacement character, a surrogate pair or an
+// embedded NUL are different entries, found and ordered as the file holds them.
+void TestTmEquivalence::unusualTexts()
+{
+    const QString language = QStringLiteral("de");
+    const QChar high(char16_t(0xD800));
+    const QChar low(char16_t(0xDC00));
+    const QStringList texts{QStringLiteral("Ende der Datei") + high,
+                            QStringLiteral("Ende der Datei") + QChar(char16_t(0xFFFD)),
+                            QStringLiteral("Ende der Datei") + high + low,
+                            QStringLiteral("Ende der Datei") + low,
+                            QStringLiteral("Ende der Datei") + QChar(char16_t(0)),
+                            QStringLiteral("Ende der Datei") + high + QStringLiteral("x"),
+                            QStringLiteral("Ende der Datei"),
+                            QStringLiteral("ende der datei ") + high,
+                            high + QStringLiteral(" ") + low};
+    for (int i = 0; i < texts.size(); ++i) {
+        QVERIFY(global->upsert(project->sourceLanguage, language, texts.at(i), QStringLiteral("g%1").arg(i)));
+        if (i % 2 == 0)
+            QVERIFY(project->upsertTm(texts.at(i), language, QStringLiteral("p%1").arg(i)));
+    }
+    const QList<PlainCandidate> candidates = plainCandidates(language);
+    for (const QString& query : texts) {
+        for (double threshold : {0.6, 0.9, 0.99}) {
+            const QList<TmMatch> expected = plainMatches(candidates, query, threshold, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, threshold, 5);
+            QVERIFY2(sameMatches(expected, actual),
+                     qPrintable(QStringLiteral("expected %1\nactual   %2").arg(describe(expected), describe(actual))));
+        }
     }
 }
 
