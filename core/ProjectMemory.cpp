@@ -56,8 +56,10 @@ struct HitOrder
     {
         if (a.fromGlobal != b.fromGlobal)
             return !a.fromGlobal;
-        if (!a.fromGlobal && projectInSourceOrder)
-            return project->sourceLess(a.entry, b.entry);
+        if (!a.fromGlobal && projectInSourceOrder && project->sourceLess(a.entry, b.entry))
+            return true;
+        if (!a.fromGlobal && projectInSourceOrder && project->sourceLess(b.entry, a.entry))
+            return false;
         return a.entry < b.entry;
     }
     bool operator()(const TmHit& a, const TmHit& b) const
@@ -278,21 +280,19 @@ bool Project::preparedTmMatches(const QString& source, const QString& targetLang
     if (limit <= 0)
         return true;
 
+    // Identical texts come first, in visiting order; the project's hide the global ones.
     TmMatch match;
-    const int projectIdentical = project->find(source);
-    if (projectIdentical >= 0) {
-        if (!readBack(*project, projectIdentical, false, targetLanguage, &match))
+    std::vector<int> identicals = project->findAll(source);
+    const bool identicalFromGlobal = identicals.empty() && global;
+    if (identicalFromGlobal)
+        identicals = global->findAll(source);
+    for (int entry : identicals) {
+        if (matches->size() >= limit)
+            break;
+        if (!readBack(identicalFromGlobal ? *global : *project, entry, identicalFromGlobal, targetLanguage, &match))
             return false;
         match.score = 1.0;
         matches->append(match);
-    } else if (global) {
-        const int globalIdentical = global->find(source);
-        if (globalIdentical >= 0) {
-            if (!readBack(*global, globalIdentical, true, targetLanguage, &match))
-                return false;
-            match.score = 1.0;
-            matches->append(match);
-        }
     }
     const size_t places = size_t(limit - matches->size());
     if (places == 0)
@@ -355,12 +355,12 @@ int Project::preparedTranslationMemory(qint64 documentId, const QString& targetL
 
     const auto bestFor = [&](const QString& source) {
         TmHit best;
-        const int projectIdentical = project->find(source);
-        if (projectIdentical >= 0)
-            return TmHit{1.0, false, projectIdentical};
-        const int globalIdentical = global ? global->find(source) : -1;
-        if (globalIdentical >= 0)
-            return TmHit{1.0, true, globalIdentical};
+        const std::vector<int> projectIdentical = project->findAll(source);
+        if (!projectIdentical.empty())
+            return TmHit{1.0, false, projectIdentical.front()};
+        const std::vector<int> globalIdentical = global ? global->findAll(source) : std::vector<int>();
+        if (!globalIdentical.empty())
+            return TmHit{1.0, true, globalIdentical.front()};
         const SimilarityText query(source);
         double needed = threshold;
         const auto consider = [&](const TmHit& hit) {

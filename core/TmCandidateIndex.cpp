@@ -629,6 +629,27 @@ int TmCandidateIndex::findEncoded(const char* text, int bytes) const
     }
 }
 
+std::vector<int> TmCandidateIndex::findAll(const QString& source) const
+{
+    std::vector<int> found;
+    if (sourceSlots.empty())
+        return found;
+    const QByteArray encoded = encode(source);
+    const int bytes = int(encoded.size());
+    const size_t mask = sourceSlots.size() - 1;
+    for (size_t slot = size_t(quint32(hashBytes(encoded.constData(), bytes))) & mask; sourceSlots[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const quint32 value = sourceSlots[slot];
+        if (value == kTombstone)
+            continue;
+        const Entry& entry = entries[size_t(value - 1)];
+        if (entry.bytes == bytes && std::memcmp(entry.text, encoded.constData(), size_t(bytes)) == 0)
+            found.push_back(int(value - 1));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 int TmCandidateIndex::find(const QString& source) const
 {
     const QByteArray encoded = encode(source);

@@ -102,6 +102,9 @@ public:
     // Number of the entry with exactly this source text, -1 when there is none.
     int find(const QString& source) const;
     int findEncoded(const char* text, int bytes) const;
+    // Every entry with exactly this source text, in entry order: rows whose stored bytes differ
+    // can read back as the same text.
+    std::vector<int> findAll(const QString& source) const;
     const Entry& at(int entry) const { return entries[size_t(entry)]; }
     QString source(int entry) const;
     // Entries appended, removed ones included.

@@ -574,7 +574,8 @@ void TestTmEquivalence::suggestionsWithFailuresAndOtherWriters()
 }
 
 // Texts that differ only in a lone surrogate, a replacement character, a surrogate pair or an
-// embedded NUL are different entries, found and ordered as the file holds them.
+// embedded NUL. SQLite stores a lone surrogate as bytes of its own but hands it back as U+FFFD,
+// so several rows of one memory can read back as the same text: each of them is identical.
 void TestTmEquivalence::unusualTexts()
 {
     const QString language = QStringLiteral("de");
@@ -591,11 +592,16 @@ void TestTmEquivalence::unusualTexts()
                             high + QStringLiteral(" ") + low};
     for (int i = 0; i < texts.size(); ++i) {
         QVERIFY(global->upsert(project->sourceLanguage, language, texts.at(i), QStringLiteral("g%1").arg(i)));
-        if (i % 2 == 0)
+        if (i == 0 || i == 3 || i == 4 || i == 6 || i == 8)
             QVERIFY(project->upsertTm(texts.at(i), language, QStringLiteral("p%1").arg(i)));
     }
+    QVERIFY(global->upsert(project->sourceLanguage, language, QStringLiteral("Anfang") + high,
+                           QStringLiteral("a1")));
+    QVERIFY(global->upsert(project->sourceLanguage, language, QStringLiteral("Anfang") + low, QStringLiteral("a2")));
     const QList<PlainCandidate> candidates = plainCandidates(language);
-    for (const QString& query : texts) {
+    QStringList queries = texts;
+    queries << QStringLiteral("Anfang") + QChar(char16_t(0xFFFD)) << QStringLiteral("Anfang!");
+    for (const QString& query : std::as_const(queries)) {
         for (double threshold : {0.6, 0.9, 0.99}) {
             const QList<TmMatch> expected = plainMatches(candidates, query, threshold, 5);
             const QList<TmMatch> actual = project->tmMatches(query, language, threshold, 5);
