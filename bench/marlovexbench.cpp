@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -228,8 +229,16 @@ public:
     {
         QString error;
         auto project = Project::create(projectPath(), QStringLiteral("bench"), kSource, &error);
-        if (project)
+        if (project) {
             fillProject(*project, corpus.memory(10000));
+            // A document with the target language, as a project in use has.
+            QFile document(folder + QStringLiteral("/large.txt"));
+            if (document.open(QIODevice::WriteOnly))
+                document.write("One line\n");
+            document.close();
+            project->addDocument(document.fileName(), &error);
+            project->addTarget(project->documents().constLast().id, kTarget);
+        }
         // Made by the memory itself, then filled from outside.
         ready = project && TranslationMemory::open(memoryPath(), &error);
         if (!ready)
@@ -361,6 +370,7 @@ int runLargeLookups(const QString& folder, int size)
         QSqlDatabase::removeDatabase(name);
     }
 
+    // Right after attaching the memory, the first lookup waits for the whole preparation.
     project->setGlobalTm(memory);
     timer.start();
     project->tmMatches(queries.first(), kTarget, 0.6, 5);
@@ -372,6 +382,14 @@ int runLargeLookups(const QString& folder, int size)
         later.push_back(seconds(timer) * 1000.0);
     }
     const Percentiles p = percentiles(later);
+
+    // Attaching the memory (opening a project, setting up the memory) starts preparing it in the
+    // background; the first row change comes a second later.
+    project->setGlobalTm(memory);
+    QThread::msleep(1000);
+    timer.restart();
+    project->tmMatches(queries.at(1), kTarget, 0.6, 5);
+    const double rowChange = seconds(timer);
 
     const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
     const bool million = size <= 1000000;
@@ -388,6 +406,8 @@ int runLargeLookups(const QString& folder, int size)
     row(label + QStringLiteral(": later lookups, 99th percentile"), p.p99, million ? 30.0 : 100.0,
         QStringLiteral("ms"));
     row(label + QStringLiteral(": later lookups, mean"), p.mean, 0.0, QStringLiteral("ms"));
+    row(label + QStringLiteral(": first row change 1 s after attaching the memory"), rowChange, million ? 0.3 : 0.0,
+        QStringLiteral("s"));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "Similarity.h"
 #include "Status.h"
 #include "TmCandidateIndex.h"
+#include "TmIndexBuilder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -253,6 +254,14 @@ private:
         qint64 dataVersion = -1;
         std::shared_ptr<TmCandidateIndex> index;
     };
+    // A global index being prepared in the background since the memory was attached, with the
+    // memory's write count then.
+    struct GlobalTmBuild
+    {
+        std::shared_ptr<TmIndexBuilder> builder;
+        quint64 writes = 0;
+    };
+    void startGlobalTmBuilds();
     qint64 projectDataVersion() const;
     bool insideTransaction() const;
     bool loadTmCache(const QString& targetLanguage, qint64 dataVersion, bool provisional) const;
@@ -274,6 +283,7 @@ private:
     std::shared_ptr<TranslationMemory> globalTm;
     mutable QHash<QString, ProjectTmIndex> tmCache;
     mutable QHash<QString, GlobalTmIndex> globalTmCache;
+    mutable QHash<QString, GlobalTmBuild> globalTmBuilds;
 };
 
 } // namespace Marlovex

@@ -83,6 +83,27 @@ void Project::setGlobalTm(std::shared_ptr<TranslationMemory> tm)
 {
     globalTm = std::move(tm);
     globalTmCache.clear();
+    globalTmBuilds.clear();
+    startGlobalTmBuilds();
+}
+
+// The memory's candidates for every target language of the project are prepared off this
+// thread from now on; the first lookup of a language waits only for what is left.
+void Project::startGlobalTmBuilds()
+{
+    if (!globalTm)
+        return;
+    const QString file = globalTm->fileName();
+    if (file.isEmpty())
+        return;
+    QSqlQuery query = prepare(QStringLiteral("SELECT DISTINCT lang FROM targets ORDER BY lang"));
+    if (!exec(query))
+        return;
+    while (query.next()) {
+        const QString language = query.value(0).toString();
+        globalTmBuilds.insert(language, {std::make_shared<TmIndexBuilder>(file, sourceLanguage, language),
+                                         globalTm->writeCount()});
+    }
 }
 
 bool Project::upsertTm(const QString& source, const QString& targetLanguage, const QString& target)
@@ -189,6 +210,19 @@ std::shared_ptr<TmCandidateIndex> Project::globalTmIndex(const QString& targetLa
         return cached->index;
 
     globalTmCache.remove(targetLanguage);
+    // The write count and data version above were read before the background read is checked:
+    // a commit after them shows at the next request, one before them in the check.
+    const auto build = globalTmBuilds.find(targetLanguage);
+    if (build != globalTmBuilds.end()) {
+        const GlobalTmBuild prepared = build.value();
+        globalTmBuilds.erase(build);
+        std::shared_ptr<TmCandidateIndex> index = prepared.writes == writes ? prepared.builder->take() : nullptr;
+        if (index) {
+            if (dataVersion >= 0)
+                globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});
+            return index;
+        }
+    }
     auto index = std::make_shared<TmCandidateIndex>();
     // A failed read is tried again at the next request rather than kept.
     if (!globalTm->loadIndex(sourceLanguage, targetLanguage, index.get()))

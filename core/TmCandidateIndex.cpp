@@ -1048,6 +1048,12 @@ bool TmCandidateIndex::load(const QSqlDatabase& db, const QString& sourceLanguag
             *error = QStringLiteral("The memory is not an SQLite database.");
         return false;
     }
+    return load(handle, sourceLanguage, targetLanguage, index, error);
+}
+
+bool TmCandidateIndex::load(sqlite3* handle, const QString& sourceLanguage, const QString& targetLanguage,
+                            TmCandidateIndex* index, QString* error)
+{
     PairStatement rows(handle, orderedRowStatement(handle, sourceLanguage, targetLanguage), sourceLanguage,
                        targetLanguage);
     Feeder feeder(index);

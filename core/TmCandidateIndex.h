@@ -128,6 +128,8 @@ public:
     // prepares them. False with the driver's message when the read fails.
     static bool load(const QSqlDatabase& db, const QString& sourceLanguage, const QString& targetLanguage,
                      TmCandidateIndex* index, QString* error);
+    static bool load(sqlite3* db, const QString& sourceLanguage, const QString& targetLanguage,
+                     TmCandidateIndex* index, QString* error);
     // The connection's SQLite handle, null when the driver is not SQLite.
     static sqlite3* sqliteHandle(const QSqlDatabase& db);
 

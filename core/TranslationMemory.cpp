@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace Marlovex {
 
 namespace {
@@ -188,6 +190,13 @@ bool TranslationMemory::loadIndex(const QString& sourceLanguage, const QString& 
         return true;
     qWarning().noquote() << "Global TM read failed:" << error;
     return false;
+}
+
+QString TranslationMemory::fileName() const
+{
+    sqlite3* handle = TmCandidateIndex::sqliteHandle(db());
+    const char* name = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
 }
 
 bool TranslationMemory::readEntry(qint64 id, const QString& sourceLanguage, const QString& targetLanguage,

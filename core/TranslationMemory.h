@@ -57,6 +57,8 @@ public:
     // Prepares the row ids and sources of the pair, read in the order of entries(); false when
     // the read failed.
     bool loadIndex(const QString& sourceLanguage, const QString& targetLanguage, TmCandidateIndex* index) const;
+    // The database file as SQLite names it; empty for a memory without a file.
+    QString fileName() const;
     // Source and target of the entry with this id in the pair; false when there is none.
     bool readEntry(qint64 id, const QString& sourceLanguage, const QString& targetLanguage, QString* source,
                    QString* target) const;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -388,6 +389,8 @@ private slots:
     void suggestionsWithFailuresAndOtherWriters_data();
     void suggestionsWithFailuresAndOtherWriters();
     void unusualTexts();
+    void backgroundPreparation_data();
+    void backgroundPreparation();
     void preTranslation();
     void versionMatching();
 };
@@ -608,6 +611,91 @@ void TestTmEquivalence::unusualTexts()
             QVERIFY2(sameMatches(expected, actual),
                      qPrintable(QStringLiteral("expected %1\nactual   %2").arg(describe(expected), describe(actual))));
         }
+    }
+}
+
+// What lands on the global memory while its candidates are prepared in the background.
+enum class Landing { Nothing, OwnWrite, OtherHandleWrite, RawDelete, RawTargetChange, OwnRemoval, OpenOwnBatch };
+
+void TestTmEquivalence::backgroundPreparation_data()
+{
+    QTest::addColumn<int>("landing");
+    QTest::addColumn<int>("delayMs");
+    const QList<std::pair<const char*, Landing>> landings{{"nothing", Landing::Nothing},
+                                                          {"own write", Landing::OwnWrite},
+                                                          {"write of another handle", Landing::OtherHandleWrite},
+                                                          {"raw deletion", Landing::RawDelete},
+                                                          {"raw target change", Landing::RawTargetChange},
+                                                          {"own removal", Landing::OwnRemoval},
+                                                          {"open batch of its own", Landing::OpenOwnBatch}};
+    for (const auto& [name, landing] : landings) {
+        for (int delay : {0, 3, 30})
+            QTest::addRow("%s after %d ms", name, delay) << int(landing) << delay;
+    }
+}
+
+// Attaching the memory starts preparing its candidates for the project's languages in the
+// background; a write that lands before, while or after they are read never shows in a lookup
+// as anything but what a fresh read returns.
+void TestTmEquivalence::backgroundPreparation()
+{
+    QFETCH(int, landing);
+    QFETCH(int, delayMs);
+    TextMaker maker(quint32(13 + landing));
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 500, 12000);
+    const QString path = TestSupport::tempFolder() + "/background.txt";
+    QVERIFY(TestSupport::writeFile(path, "One line\n"));
+    QString error;
+    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
+    QVERIFY(project->addTarget(project->documents().constLast().id, language));
+    const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
+
+    for (int round = 0; round < 4; ++round) {
+        project->setGlobalTm(global);
+        QThread::msleep(ulong(delayMs));
+        const QString source = maker.query(known);
+        known << source;
+        bool batchOpen = false;
+        switch (Landing(landing)) {
+        case Landing::Nothing:
+            break;
+        case Landing::OwnWrite:
+            QVERIFY(global->upsert(project->sourceLanguage, language, source, QStringLiteral("w%1").arg(round)));
+            break;
+        case Landing::OtherHandleWrite:
+            QVERIFY(otherHandle->upsert(project->sourceLanguage, language, source, QStringLiteral("o%1").arg(round)));
+            break;
+        case Landing::RawDelete:
+            QVERIFY(rawGlobal->run(QStringLiteral("DELETE FROM tm WHERE source=%1 OR id % 7 = %2")
+                                       .arg(quoted(known.at(int(maker.random.bounded(known.size())))))
+                                       .arg(round)));
+            break;
+        case Landing::RawTargetChange:
+            QVERIFY(rawGlobal->run(QStringLiteral("UPDATE tm SET target='t%1' || id WHERE id % 5 = %1").arg(round)));
+            break;
+        case Landing::OwnRemoval:
+            global->remove({qint64(maker.random.bounded(1, 12000)), qint64(maker.random.bounded(1, 12000))});
+            break;
+        case Landing::OpenOwnBatch:
+            QVERIFY(global->beginBatch());
+            QVERIFY(global->upsert(project->sourceLanguage, language, source, QStringLiteral("b%1").arg(round)));
+            batchOpen = true;
+            break;
+        }
+        // Inside the memory's own batch its connection sees the uncommitted row; so does the
+        // plain read through that connection.
+        const QList<PlainCandidate> candidates = plainCandidates(language);
+        for (int i = 0; i < 3; ++i) {
+            const QString query = i == 0 ? source : maker.query(known);
+            const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
+            QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("round %1 query \"%2\"\nexpected %3\nactual   %4")
+                                                                   .arg(round)
+                                                                   .arg(query, describe(expected), describe(actual))));
+        }
+        if (batchOpen)
+            QVERIFY(global->endBatch());
     }
 }
 
