@@ -940,6 +940,19 @@ void TmCandidateIndex::Feeder::finish()
     index->finish();
 }
 
+void TmCandidateIndex::Feeder::abandon()
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        queue.clear();
+        done = true;
+    }
+    ready.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+}
+
 void TmCandidateIndex::Feeder::run(int part)
 {
     TmCandidateIndex& piece = *parts[size_t(part)];
@@ -1072,10 +1085,14 @@ bool TmCandidateIndex::load(sqlite3* handle, const QString& sourceLanguage, cons
         const QByteArray encoded = encode(source);
         feeder.add(rowid, encoded.constData(), int(encoded.size()));
     }
+    if (!rows.ok) {
+        feeder.abandon();
+        if (error)
+            *error = rows.error;
+        return false;
+    }
     feeder.finish();
-    if (!rows.ok && error)
-        *error = rows.error;
-    return rows.ok;
+    return true;
 }
 
 } // namespace Marlovex

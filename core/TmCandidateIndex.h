@@ -56,6 +56,8 @@ public:
         // The source in the encoding of encode().
         void add(qint64 rowid, const char* text, int bytes);
         void finish();
+        // Stops the helpers without preparing what they have, after a failed or stopped read.
+        void abandon();
 
     private:
         struct Batch

@@ -629,7 +629,7 @@ void TestTmEquivalence::backgroundPreparation_data()
                                                           {"own removal", Landing::OwnRemoval},
                                                           {"open batch of its own", Landing::OpenOwnBatch}};
     for (const auto& [name, landing] : landings) {
-        for (int delay : {0, 3, 30})
+        for (int delay : {0, 20})
             QTest::addRow("%s after %d ms", name, delay) << int(landing) << delay;
     }
 }
@@ -652,6 +652,9 @@ void TestTmEquivalence::backgroundPreparation()
     const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
 
     for (int round = 0; round < 4; ++round) {
+        // Attaching again stops the preparation under way and starts another.
+        project->setGlobalTm(global);
+        QThread::msleep(ulong(delayMs / 3));
         project->setGlobalTm(global);
         QThread::msleep(ulong(delayMs));
         const QString source = maker.query(known);
