@@ -17,13 +17,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <zip.h>
 
@@ -205,7 +209,7 @@ void benchSuggestions(const QString& folder, Corpus& corpus)
     project->setGlobalTm(memory);
 
     QStringList globalSources;
-    for (const int size : {10000, 100000, 1000000}) {
+    for (const int size : {10000, 100000}) {
         const QStringList more = corpus.memory(size - int(globalSources.size()));
         fillGlobal(*memory, more);
         globalSources += more;
@@ -220,8 +224,239 @@ void benchSuggestions(const QString& folder, Corpus& corpus)
             project->tmMatches(queries.at(i), kTarget, 0.6, 5);
         const double each = seconds(timer) * 1000.0 / double(queries.size() - 1);
         const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
-        report(label + QStringLiteral(": first lookup"), first, size == 1000000 ? 10.0 : 0.0, QStringLiteral("s"));
-        report(label + QStringLiteral(": per later lookup"), each, size == 1000000 ? 50.0 : 0.0, QStringLiteral("ms"));
+        report(label + QStringLiteral(": first lookup"), first, 0.0, QStringLiteral("s"));
+        report(label + QStringLiteral(": per later lookup"), each, 0.0, QStringLiteral("ms"));
+    }
+}
+
+// A large global memory is written straight into its file by a connection of the benchmark's
+// own (one prepared statement, no journal), and measured in a process of its own, so that the
+// peak memory is that of a program that opens the files, not of the one that made them.
+class LargeMemory
+{
+public:
+    LargeMemory(const QString& folder, Corpus& corpus)
+        : folder(folder)
+        , corpus(corpus)
+    {
+        QString error;
+        auto project = Project::create(projectPath(), QStringLiteral("bench"), kSource, &error);
+        if (project) {
+            fillProject(*project, corpus.memory(10000));
+            // A document with the target language, as a project in use has.
+            QFile document(folder + QStringLiteral("/large.txt"));
+            if (document.open(QIODevice::WriteOnly))
+                document.write("One line\n");
+            document.close();
+            project->addDocument(document.fileName(), &error);
+            project->addTarget(project->documents().constLast().id, kTarget);
+        }
+        // Made by the memory itself, then filled from outside.
+        ready = project && TranslationMemory::open(memoryPath(), &error);
+        if (!ready)
+            std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+    }
+
+    QString projectPath() const { return folder + QStringLiteral("/large.mlvx"); }
+    QString memoryPath() const { return folder + QStringLiteral("/large.sqlite"); }
+    QString queriesPath() const { return folder + QStringLiteral("/large-queries.txt"); }
+
+    // Grows the memory to size entries; one in four is a near-duplicate of an entry of a sample
+    // of the earlier ones. Writes the queries of the next measurement.
+    bool growTo(int size)
+    {
+        if (!ready)
+            return false;
+        const QString name = QStringLiteral("bench_writer");
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(memoryPath());
+            ok = db.open();
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+            pragma.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+            pragma.exec(QStringLiteral("PRAGMA cache_size=-1000000"));
+            ok = ok && db.transaction();
+            QSqlQuery insert(db);
+            ok = ok && insert.prepare(QStringLiteral("INSERT OR IGNORE INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                                     "VALUES(?,?,?,?,'2024-03-05T14:07:09Z')"));
+            for (; ok && written < size; ++written) {
+                const QString source = written > 10 && corpus.chance(0.25)
+                    ? corpus.nearDuplicate(sample.at(corpus.index(sample.size())))
+                    : corpus.sentence();
+                insert.bindValue(0, kSource);
+                insert.bindValue(1, kTarget);
+                insert.bindValue(2, source);
+                insert.bindValue(3, QStringLiteral("T: ") + source);
+                ok = insert.exec();
+                keepInSample(source);
+            }
+            ok = ok && db.commit();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QFile file(queriesPath());
+        ok = ok && file.open(QIODevice::WriteOnly);
+        ok = ok && file.write(lookups(corpus, sample, 1001).join(QLatin1Char('\n')).toUtf8()) >= 0;
+        return ok;
+    }
+
+private:
+    void keepInSample(const QString& source)
+    {
+        ++seen;
+        if (sample.size() < 50000)
+            sample << source;
+        else if (const int at = corpus.index(seen); at < sample.size())
+            sample[at] = source;
+    }
+
+    QString folder;
+    Corpus& corpus;
+    bool ready = false;
+    int written = 0;
+    qint64 seen = 0;
+    QStringList sample;
+};
+
+struct Percentiles
+{
+    double median = 0.0;
+    double p99 = 0.0;
+    double mean = 0.0;
+};
+
+Percentiles percentiles(std::vector<double> values)
+{
+    Percentiles result;
+    if (values.empty())
+        return result;
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(std::ceil(q * double(values.size())) - 1))]; };
+    result.median = at(0.5);
+    result.p99 = at(0.99);
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    result.mean = sum / double(values.size());
+    return result;
+}
+
+// The measured process: opens the large memory beside a 10,000-entry project, reads every row
+// as a translator's program would read them without any preparation, then looks up.
+int runLargeLookups(const QString& folder, int size)
+{
+    const QString projectPath = folder + QStringLiteral("/large.mlvx");
+    const QString memoryPath = folder + QStringLiteral("/large.sqlite");
+    QString error;
+    auto project = Project::open(projectPath, &error);
+    auto memory = TranslationMemory::open(memoryPath, &error);
+    QFile file(folder + QStringLiteral("/large-queries.txt"));
+    if (!project || !memory || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QStringList queries = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+
+    QElapsedTimer timer;
+    qint64 rows = 0;
+    double readAll = 0.0;
+    {
+        const QString name = QStringLiteral("bench_reader");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(memoryPath);
+            db.open();
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            timer.start();
+            query.exec(QStringLiteral("SELECT source, target FROM tm"));
+            qint64 characters = 0;
+            while (query.next()) {
+                characters += query.value(0).toString().size() + query.value(1).toString().size();
+                ++rows;
+            }
+            readAll = seconds(timer);
+            std::fprintf(stderr, "read %lld rows, %lld characters\n", rows, characters);
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // Right after attaching the memory, the first lookup waits for the whole preparation.
+    project->setGlobalTm(memory);
+    timer.start();
+    project->tmMatches(queries.first(), kTarget, 0.6, 5);
+    const double first = seconds(timer);
+    std::vector<double> later;
+    for (int i = 1; i < queries.size(); ++i) {
+        timer.restart();
+        project->tmMatches(queries.at(i), kTarget, 0.6, 5);
+        later.push_back(seconds(timer) * 1000.0);
+    }
+    const Percentiles p = percentiles(later);
+
+    // Attaching the memory (opening a project, setting up the memory) starts preparing it in the
+    // background; the first row change comes a second later.
+    project->setGlobalTm(memory);
+    QThread::msleep(1000);
+    timer.restart();
+    project->tmMatches(queries.at(1), kTarget, 0.6, 5);
+    const double rowChange = seconds(timer);
+
+    const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
+    const bool million = size <= 1000000;
+    QTextStream out(stdout);
+    const auto row = [&out](const QString& scenario, double measured, double budget, const QString& unit) {
+        out << "ROW\t" << scenario << '\t' << QString::number(measured, 'g', 10) << '\t' << QString::number(budget, 'g', 10)
+            << '\t' << unit << '\n';
+    };
+    row(label + QStringLiteral(": reading every row as strings (%1 rows)").arg(rows), readAll, 0.0, QStringLiteral("s"));
+    row(label + QStringLiteral(": first lookup"), first, 0.0, QStringLiteral("s"));
+    row(label + QStringLiteral(": first lookup / reading every row"), first / readAll, million ? 2.0 : 0.0,
+        QStringLiteral("x"));
+    row(label + QStringLiteral(": later lookups, median"), p.median, million ? 0.0 : 20.0, QStringLiteral("ms"));
+    row(label + QStringLiteral(": later lookups, 99th percentile"), p.p99, million ? 30.0 : 100.0,
+        QStringLiteral("ms"));
+    row(label + QStringLiteral(": later lookups, mean"), p.mean, 0.0, QStringLiteral("ms"));
+    row(label + QStringLiteral(": first row change 1 s after attaching the memory"), rowChange, million ? 0.3 : 0.0,
+        QStringLiteral("s"));
+    return 0;
+}
+
+// Runs the measured process under /usr/bin/time -v and takes its rows and its peak memory.
+void measureLarge(const QString& folder, int size, double peakBudget)
+{
+    QProcess child;
+    child.start(QStringLiteral("/usr/bin/time"),
+                {QStringLiteral("-v"), QCoreApplication::applicationFilePath(), QStringLiteral("--large-lookups"),
+                 folder, QString::number(size)});
+    const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s", child.readAllStandardError().constData());
+        report(label + QStringLiteral(": measurement failed"), 1.0, 0.5, QStringLiteral("x"));
+        return;
+    }
+    for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 5 && fields.first() == QLatin1String("ROW"))
+            report(fields.at(1), fields.at(2).toDouble(), fields.at(3).toDouble(), fields.at(4));
+    }
+    const QString timeOutput = QString::fromUtf8(child.readAllStandardError());
+    static const QRegularExpression peak(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
+    const QRegularExpressionMatch match = peak.match(timeOutput);
+    report(label + QStringLiteral(": peak resident memory of the process (/usr/bin/time -v)"),
+           match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 1e9, peakBudget, QStringLiteral("MB"));
+}
+
+void benchLargeMemory(const QString& folder, Corpus& corpus)
+{
+    LargeMemory memory(folder, corpus);
+    for (const auto& [size, peakBudget] : {std::pair<int, double>{1000000, 500.0}, {3000000, 1500.0}}) {
+        if (!memory.growTo(size)) {
+            report(QStringLiteral("writing %1 global entries failed").arg(grouped(size)), 1.0, 0.5, QStringLiteral("x"));
+            return;
+        }
+        measureLarge(folder, size, peakBudget);
     }
 }
 
@@ -808,7 +1043,9 @@ void printTable()
     QTextStream out(stdout);
     out << "| Scenario | Measured | Budget |\n|---|---:|---:|\n";
     for (const Row& row : rows) {
-        const int decimals = row.unit == QLatin1String("s") ? 3 : 1;
+        const int decimals = row.unit == QLatin1String("ms") || row.unit == QLatin1String("MB") ? 1
+            : row.unit == QLatin1String("x")                                           ? 2
+                                                                                       : 3;
         out << "| " << row.scenario << " | " << QString::number(row.measured, 'f', decimals) << ' ' << row.unit << " | "
             << (row.budget > 0.0 ? QString::number(row.budget, 'g') + QLatin1Char(' ') + row.unit : QStringLiteral("-"))
             << " |\n";
@@ -827,13 +1064,15 @@ int main(int argc, char* argv[])
         return exportChild(app.arguments().at(2), app.arguments().at(3));
     if (app.arguments().size() == 5 && app.arguments().at(1) == QLatin1String("--big-pictures-child"))
         return bigPictureChild(app.arguments().at(2), app.arguments().at(3), app.arguments().at(4));
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-lookups"))
+        return runLargeLookups(app.arguments().at(2), app.arguments().at(3).toInt());
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
     // Scenario names as arguments run only those: matching, longline, word, realword, pictures,
-    // pretranslation, confirm, suggestions, rows.
+    // pretranslation, confirm, suggestions, rows, large.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
@@ -855,6 +1094,8 @@ int main(int argc, char* argv[])
         benchSuggestions(folder.path(), corpus);
     if (wanted("rows"))
         benchRowFitting(folder.path(), corpus);
+    if (wanted("large"))
+        benchLargeMemory(folder.path(), corpus);
     printTable();
     // A failed measurement (negative) misses its budget too.
     const bool withinBudget = std::all_of(rows.begin(), rows.end(), [](const Row& row) {

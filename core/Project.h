@@ -3,6 +3,7 @@
 #include "Similarity.h"
 #include "Status.h"
 #include "TmCandidateIndex.h"
+#include "TmIndexBuilder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -238,14 +239,20 @@ private:
     mutable bool transactionOpen = false;
     mutable QString transactionFailure;
 
-    // Prepared memory candidates for quick lookups. The project memory's candidates of a
-    // language follow tmCache: a confirmation only notes its source text, and the next request
-    // reads those rows back, as long as the rows come in source order. The global memory's are
+    // Prepared memory candidates for quick lookups, per target language; they keep row ids and
+    // sources, targets are read back. The project memory's follow the file: a write of this
+    // connection notes its source and the next request reads that row back, and commits of
+    // other connections (PRAGMA data_version) read the language again. The global memory's are
     // kept until its file changes.
     struct ProjectTmIndex
     {
         std::shared_ptr<TmCandidateIndex> index;
+        // The rows came in source order, so an entry read back later visits in its place.
         bool sourceOrder = false;
+        // Read inside a transaction, which may still be rolled back.
+        bool provisional = false;
+        qint64 dataVersion = -1;
+        // Sources written since the last request outside a transaction.
         QStringList pending;
     };
     struct GlobalTmIndex
@@ -255,19 +262,36 @@ private:
         qint64 dataVersion = -1;
         std::shared_ptr<TmCandidateIndex> index;
     };
-    void loadTmCache(const QString& targetLanguage) const;
-    bool applyPendingTm(const QString& targetLanguage) const;
+    // A global index being prepared in the background since the memory was attached, with the
+    // memory's write count then.
+    struct GlobalTmBuild
+    {
+        std::shared_ptr<TmIndexBuilder> builder;
+        quint64 writes = 0;
+    };
+    void startGlobalTmBuilds();
+    qint64 projectDataVersion() const;
+    bool insideTransaction() const;
+    bool loadTmCache(const QString& targetLanguage, qint64 dataVersion, bool provisional) const;
+    bool applyPendingTm(ProjectTmIndex& prepared, const QString& targetLanguage) const;
     std::shared_ptr<TmCandidateIndex> projectTmIndex(const QString& targetLanguage) const;
     std::shared_ptr<TmCandidateIndex> globalTmIndex(const QString& targetLanguage) const;
+    void dropPreparedTm(const QString& targetLanguage) const;
+    bool readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
+                  TmMatch* match) const;
+    // False when a row read back had changed since it was prepared.
+    bool preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
+                           QList<TmMatch>* matches) const;
+    int preparedTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
     // Every candidate scored, for thresholds at which no candidate can be left out unscored.
     QList<TmMatch> scanTmMatches(const QString& source, const QString& targetLanguage, double threshold,
                                  int limit) const;
     int scanTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
 
     std::shared_ptr<TranslationMemory> globalTm;
-    mutable QHash<QString, QList<TmCandidate>> tmCache;
-    mutable QHash<QString, ProjectTmIndex> tmIndex;
+    mutable QHash<QString, ProjectTmIndex> tmCache;
     mutable QHash<QString, GlobalTmIndex> globalTmCache;
+    mutable QHash<QString, GlobalTmBuild> globalTmBuilds;
 };
 
 } // namespace Marlovex

@@ -5,12 +5,19 @@
 
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <queue>
 
 namespace Marlovex {
 
 namespace {
+
+// A lookup whose rows read back had changed meanwhile prepares the memories again this often
+// before it scores every candidate instead.
+constexpr int kPreparedAttempts = 3;
+constexpr int kStale = -2;
 
 bool identical(const SimilarityText& a, const SimilarityText& b)
 {
@@ -23,29 +30,6 @@ bool tooDifferentInLength(const SimilarityText& a, const SimilarityText& b, doub
     const int la = int(a.text.size());
     const int lb = int(b.text.size());
     return double(std::max(la, lb)) * threshold * 0.5 > double(std::min(la, lb));
-}
-
-// SQLite orders text by its UTF-8 bytes, which is code point order; UTF-16 code units need the
-// surrogates moved above the rest of the basic plane to sort the same way.
-int codePointKey(char16_t unit)
-{
-    if (unit >= 0xD800 && unit <= 0xDFFF)
-        return int(unit) + 0x2000;
-    if (unit >= 0xE000)
-        return int(unit) - 0x800;
-    return int(unit);
-}
-
-bool sourceOrderLess(const QString& a, const QString& b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    const char16_t* x = reinterpret_cast<const char16_t*>(a.utf16());
-    const char16_t* y = reinterpret_cast<const char16_t*>(b.utf16());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (x[i] != y[i])
-            return codePointKey(x[i]) < codePointKey(y[i]);
-    }
-    return a.size() < b.size();
 }
 
 bool hasSurrogate(const QString& text)
@@ -72,8 +56,10 @@ struct HitOrder
     {
         if (a.fromGlobal != b.fromGlobal)
             return !a.fromGlobal;
-        if (!a.fromGlobal && projectInSourceOrder)
-            return sourceOrderLess(project->at(a.entry).source, project->at(b.entry).source);
+        if (!a.fromGlobal && projectInSourceOrder && project->sourceLess(a.entry, b.entry))
+            return true;
+        if (!a.fromGlobal && projectInSourceOrder && project->sourceLess(b.entry, a.entry))
+            return false;
         return a.entry < b.entry;
     }
     bool operator()(const TmHit& a, const TmHit& b) const
@@ -84,24 +70,51 @@ struct HitOrder
     }
 };
 
+std::shared_ptr<TmCandidateIndex> emptyIndex()
+{
+    auto index = std::make_shared<TmCandidateIndex>();
+    index->finish();
+    return index;
+}
+
 } // namespace
 
 void Project::setGlobalTm(std::shared_ptr<TranslationMemory> tm)
 {
     globalTm = std::move(tm);
     globalTmCache.clear();
+    globalTmBuilds.clear();
+    startGlobalTmBuilds();
+}
+
+// The memory's candidates for every target language of the project are prepared off this
+// thread from now on; the first lookup of a language waits only for what is left.
+void Project::startGlobalTmBuilds()
+{
+    if (!globalTm)
+        return;
+    const QString file = globalTm->fileName();
+    if (file.isEmpty())
+        return;
+    QSqlQuery query = prepare(QStringLiteral("SELECT DISTINCT lang FROM targets ORDER BY lang"));
+    if (!exec(query))
+        return;
+    while (query.next()) {
+        const QString language = query.value(0).toString();
+        globalTmBuilds.insert(language, {std::make_shared<TmIndexBuilder>(file, sourceLanguage, language),
+                                         globalTm->writeCount()});
+    }
 }
 
 bool Project::upsertTm(const QString& source, const QString& targetLanguage, const QString& target)
 {
-    const auto index = tmIndex.find(targetLanguage);
-    const bool keep = index != tmIndex.end() && index->sourceOrder && tmCache.contains(targetLanguage)
-        && !hasSurrogate(source);
-    if (keep) {
-        index->pending.append(source);
-    } else {
-        tmCache.remove(targetLanguage);
-        tmIndex.remove(targetLanguage);
+    // The next request reads the row back, whatever becomes of this write and its transaction.
+    const auto prepared = tmCache.find(targetLanguage);
+    if (prepared != tmCache.end()) {
+        if (prepared->sourceOrder && !hasSurrogate(source))
+            prepared->pending.append(source);
+        else
+            tmCache.erase(prepared);
     }
     return run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) VALUES(?,?,?,?,?) "
                               "ON CONFLICT(src_lang,tgt_lang,source) DO UPDATE SET target=excluded.target, "
@@ -109,69 +122,80 @@ bool Project::upsertTm(const QString& source, const QString& targetLanguage, con
                {sourceLanguage, targetLanguage, source, target, ProjectInternal::nowText()});
 }
 
-void Project::loadTmCache(const QString& targetLanguage) const
+qint64 Project::projectDataVersion() const
 {
-    QList<TmCandidate> candidates;
-    ProjectTmIndex prepared;
-    prepared.index = std::make_shared<TmCandidateIndex>();
-    prepared.sourceOrder = true;
-    QSqlQuery query = prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
-    query.setForwardOnly(true);
-    if (exec(query, {sourceLanguage, targetLanguage})) {
-        while (query.next()) {
-            const QString source = query.value(0).toString();
-            const QString target = query.value(1).toString();
-            if (!candidates.isEmpty() && !sourceOrderLess(candidates.constLast().source, source))
-                prepared.sourceOrder = false;
-            candidates.append({source, target, false, SimilarityText(source)});
-            prepared.index->append(source, target);
-        }
-    }
-    tmCache.insert(targetLanguage, candidates);
-    tmIndex.insert(targetLanguage, prepared);
+    const QVariant version = scalar(QStringLiteral("PRAGMA data_version"));
+    return version.isValid() ? version.toLongLong() : -1;
 }
 
-// Reads back the rows of the sources confirmed since the last request, so that the cache holds
-// what a fresh read would hold, also after a write that was rolled back.
-bool Project::applyPendingTm(const QString& targetLanguage) const
+bool Project::insideTransaction() const
 {
-    ProjectTmIndex& prepared = tmIndex[targetLanguage];
-    QList<TmCandidate>& candidates = tmCache[targetLanguage];
-    QSqlQuery query = prepare(QStringLiteral("SELECT target FROM tm WHERE src_lang=? AND tgt_lang=? AND source=?"));
-    const QStringList pending = prepared.pending;
-    prepared.pending.clear();
-    for (const QString& source : pending) {
+    sqlite3* handle = TmCandidateIndex::sqliteHandle(db());
+    return handle && !sqlite3_get_autocommit(handle);
+}
+
+bool Project::loadTmCache(const QString& targetLanguage, qint64 dataVersion, bool provisional) const
+{
+    tmCache.remove(targetLanguage);
+    ProjectTmIndex prepared;
+    prepared.index = std::make_shared<TmCandidateIndex>();
+    QString error;
+    if (!TmCandidateIndex::load(db(), sourceLanguage, targetLanguage, prepared.index.get(), &error)) {
+        noteSqlError(error, QStringLiteral("SELECT rowid, source FROM tm WHERE src_lang=? AND tgt_lang=?"));
+        return false;
+    }
+    prepared.sourceOrder = true;
+    for (int entry = 1; entry < prepared.index->size() && prepared.sourceOrder; ++entry)
+        prepared.sourceOrder = prepared.index->sourceLess(entry - 1, entry);
+    prepared.dataVersion = dataVersion;
+    prepared.provisional = provisional;
+    tmCache.insert(targetLanguage, prepared);
+    return true;
+}
+
+// Reads back the rows of the sources written since the last request outside a transaction, so
+// that the prepared candidates hold what a fresh read would hold: also after a refused write, a
+// failed commit or a rollback.
+bool Project::applyPendingTm(ProjectTmIndex& prepared, const QString& targetLanguage) const
+{
+    QSqlQuery query = prepare(QStringLiteral("SELECT rowid FROM tm WHERE src_lang=? AND tgt_lang=? AND source=?"));
+    for (const QString& source : std::as_const(prepared.pending)) {
         if (!exec(query, {sourceLanguage, targetLanguage, source}))
             return false;
         const int entry = prepared.index->find(source);
-        if (!query.next())
-            return entry < 0;
-        const QString target = query.value(0).toString();
+        const bool stored = query.next();
+        const qint64 rowid = stored ? query.value(0).toLongLong() : -1;
         query.finish();
-        const auto position = std::lower_bound(
-            candidates.begin(), candidates.end(), source,
-            [](const TmCandidate& candidate, const QString& text) { return sourceOrderLess(candidate.source, text); });
-        if (entry >= 0) {
-            if (position == candidates.end() || position->source != source)
-                return false;
-            position->target = target;
-            prepared.index->setTarget(entry, target);
-            continue;
-        }
-        candidates.insert(position, {source, target, false, SimilarityText(source)});
-        prepared.index->append(source, target);
+        if (stored && entry >= 0)
+            prepared.index->setRowid(entry, rowid);
+        else if (stored)
+            prepared.index->append(rowid, source);
+        else if (entry >= 0)
+            prepared.index->remove(entry);
     }
     return true;
 }
 
 std::shared_ptr<TmCandidateIndex> Project::projectTmIndex(const QString& targetLanguage) const
 {
-    const auto prepared = tmIndex.constFind(targetLanguage);
-    if (prepared == tmIndex.constEnd() || !tmCache.contains(targetLanguage))
-        loadTmCache(targetLanguage);
-    else if (!prepared->pending.isEmpty() && !applyPendingTm(targetLanguage))
-        loadTmCache(targetLanguage);
-    return tmIndex.value(targetLanguage).index;
+    // Commits of other connections change the data version; this connection's own writes are
+    // read back, and what was read inside a transaction is read again once it has ended.
+    const qint64 dataVersion = projectDataVersion();
+    const bool inside = insideTransaction();
+    auto prepared = tmCache.find(targetLanguage);
+    bool current = prepared != tmCache.end() && dataVersion >= 0 && prepared->dataVersion == dataVersion
+        && !(prepared->provisional && !inside);
+    if (current && !prepared->pending.isEmpty())
+        current = applyPendingTm(*prepared, targetLanguage);
+    if (!current) {
+        // A failed read counts as an empty memory and is tried again at the next request.
+        if (!loadTmCache(targetLanguage, dataVersion, inside))
+            return emptyIndex();
+        prepared = tmCache.find(targetLanguage);
+    }
+    if (!inside)
+        prepared->pending.clear();
+    return prepared->index;
 }
 
 std::shared_ptr<TmCandidateIndex> Project::globalTmIndex(const QString& targetLanguage) const
@@ -186,33 +210,79 @@ std::shared_ptr<TmCandidateIndex> Project::globalTmIndex(const QString& targetLa
         return cached->index;
 
     globalTmCache.remove(targetLanguage);
+    // The write count and data version above were read before the background read is checked:
+    // a commit after them shows at the next request, one before them in the check.
+    const auto build = globalTmBuilds.find(targetLanguage);
+    if (build != globalTmBuilds.end()) {
+        const GlobalTmBuild prepared = build.value();
+        globalTmBuilds.erase(build);
+        std::shared_ptr<TmCandidateIndex> index = prepared.writes == writes ? prepared.builder->take() : nullptr;
+        if (index) {
+            if (dataVersion >= 0)
+                globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});
+            return index;
+        }
+    }
     auto index = std::make_shared<TmCandidateIndex>();
-    // Preparing a million entries takes longer than reading them: a helper thread prepares each
-    // batch while the next one is read, and is joined before the index is used.
-    TmCandidateIndex::Feeder feeder(index.get());
-    const bool read = globalTm->readEntries(sourceLanguage, targetLanguage,
-                                            [&feeder](const QString& source, const QString& target) {
-                                                feeder.add(source, target);
-                                            });
-    feeder.finish();
     // A failed read is tried again at the next request rather than kept.
-    if (read && dataVersion >= 0)
+    if (!globalTm->loadIndex(sourceLanguage, targetLanguage, index.get()))
+        return emptyIndex();
+    if (dataVersion >= 0)
         globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});
     return index;
+}
+
+void Project::dropPreparedTm(const QString& targetLanguage) const
+{
+    tmCache.remove(targetLanguage);
+    globalTmCache.remove(targetLanguage);
+}
+
+// The source and target of a prepared entry as the file holds them now; false when the row is
+// gone or no longer this entry.
+bool Project::readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
+                       TmMatch* match) const
+{
+    const QString source = index.source(entry);
+    QString storedSource;
+    QString target;
+    if (fromGlobal) {
+        if (!globalTm->readEntry(index.at(entry).rowid, sourceLanguage, targetLanguage, &storedSource, &target))
+            return false;
+    } else {
+        QSqlQuery query = prepare(QStringLiteral("SELECT source, target FROM tm WHERE rowid=? AND src_lang=? AND tgt_lang=?"));
+        if (!exec(query, {index.at(entry).rowid, sourceLanguage, targetLanguage}) || !query.next())
+            return false;
+        storedSource = query.value(0).toString();
+        target = query.value(1).toString();
+    }
+    if (storedSource != source)
+        return false;
+    match->source = source;
+    match->target = target;
+    match->fromGlobal = fromGlobal;
+    return true;
 }
 
 void Project::forEachTmCandidate(const QString& targetLanguage,
                                  const std::function<void(const TmCandidate&)>& fn) const
 {
-    projectTmIndex(targetLanguage);
-    const QList<TmCandidate> projectCandidates = tmCache.value(targetLanguage);
-    for (const TmCandidate& candidate : projectCandidates)
+    QList<TmCandidate> projectCandidates;
+    QSqlQuery query = prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
+    query.setForwardOnly(true);
+    if (exec(query, {sourceLanguage, targetLanguage})) {
+        while (query.next()) {
+            const QString source = query.value(0).toString();
+            projectCandidates.append({source, query.value(1).toString(), false, SimilarityText(source)});
+        }
+    }
+    for (const TmCandidate& candidate : std::as_const(projectCandidates))
         fn(candidate);
     if (!globalTm)
         return;
     QSet<QString> known;
     known.reserve(projectCandidates.size());
-    for (const TmCandidate& candidate : projectCandidates)
+    for (const TmCandidate& candidate : std::as_const(projectCandidates))
         known.insert(candidate.source);
     const QList<TmEntry> entries = globalTm->entries(sourceLanguage, targetLanguage);
     for (const TmEntry& entry : entries) {
@@ -227,26 +297,40 @@ QList<TmMatch> Project::tmMatches(const QString& source, const QString& targetLa
 {
     if (!(threshold > 0.0))
         return scanTmMatches(source, targetLanguage, threshold, limit);
+    for (int attempt = 0; attempt < kPreparedAttempts; ++attempt) {
+        QList<TmMatch> matches;
+        if (preparedTmMatches(source, targetLanguage, threshold, limit, &matches))
+            return matches;
+        dropPreparedTm(targetLanguage);
+    }
+    return scanTmMatches(source, targetLanguage, threshold, limit);
+}
+
+bool Project::preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
+                                QList<TmMatch>* matches) const
+{
     const std::shared_ptr<TmCandidateIndex> project = projectTmIndex(targetLanguage);
     const std::shared_ptr<TmCandidateIndex> global = globalTmIndex(targetLanguage);
     if (limit <= 0)
-        return {};
+        return true;
 
-    QList<TmMatch> matches;
-    const int projectIdentical = project->find(source);
-    if (projectIdentical >= 0) {
-        const TmCandidateIndex::Entry& entry = project->at(projectIdentical);
-        matches.append({entry.source, entry.target, 1.0, false});
-    } else if (global) {
-        const int globalIdentical = global->find(source);
-        if (globalIdentical >= 0) {
-            const TmCandidateIndex::Entry& entry = global->at(globalIdentical);
-            matches.append({entry.source, entry.target, 1.0, true});
-        }
+    // Identical texts come first, in visiting order; the project's hide the global ones.
+    TmMatch match;
+    std::vector<int> identicals = project->findAll(source);
+    const bool identicalFromGlobal = identicals.empty() && global;
+    if (identicalFromGlobal)
+        identicals = global->findAll(source);
+    for (int entry : identicals) {
+        if (matches->size() >= limit)
+            break;
+        if (!readBack(identicalFromGlobal ? *global : *project, entry, identicalFromGlobal, targetLanguage, &match))
+            return false;
+        match.score = 1.0;
+        matches->append(match);
     }
-    const size_t places = size_t(limit - matches.size());
+    const size_t places = size_t(limit - matches->size());
     if (places == 0)
-        return matches;
+        return true;
 
     // Once the places are filled, a candidate must reach the lowest score among them.
     const SimilarityText query(source);
@@ -264,39 +348,53 @@ QList<TmMatch> Project::tmMatches(const QString& source, const QString& targetLa
     project->search(query, threshold, &needed, [&](int entry, double score) { keep({score, false, entry}); });
     if (global) {
         global->search(query, threshold, &needed, [&](int entry, double score) {
-            if (project->find(global->at(entry).source) < 0)
+            const TmCandidateIndex::Entry& candidate = global->at(entry);
+            if (project->findEncoded(candidate.text, candidate.bytes) < 0)
                 keep({score, true, entry});
         });
     }
 
-    const HitOrder order{project.get(), tmIndex.value(targetLanguage).sourceOrder};
+    const HitOrder order{project.get(), tmCache.value(targetLanguage).sourceOrder};
     std::sort(hits.begin(), hits.end(), order);
     for (size_t i = 0; i < hits.size() && i < places; ++i) {
         const TmHit& hit = hits[i];
-        const TmCandidateIndex::Entry& entry = (hit.fromGlobal ? global : project)->at(hit.entry);
-        matches.append({entry.source, entry.target, hit.score, hit.fromGlobal});
+        if (!readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal, targetLanguage, &match))
+            return false;
+        match.score = hit.score;
+        matches->append(match);
     }
-    return matches;
+    return true;
 }
 
 int Project::applyTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold)
 {
     if (!(threshold > 0.0))
         return scanTranslationMemory(documentId, targetLanguage, threshold);
+    for (int attempt = 0; attempt < kPreparedAttempts; ++attempt) {
+        const int filled = preparedTranslationMemory(documentId, targetLanguage, threshold);
+        if (filled != kStale)
+            return filled;
+        dropPreparedTm(targetLanguage);
+    }
+    return scanTranslationMemory(documentId, targetLanguage, threshold);
+}
+
+int Project::preparedTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold)
+{
     const std::shared_ptr<TmCandidateIndex> project = projectTmIndex(targetLanguage);
     const std::shared_ptr<TmCandidateIndex> global = globalTmIndex(targetLanguage);
-    if (project->size() == 0 && (!global || global->size() == 0))
+    if (project->liveCount() == 0 && (!global || global->liveCount() == 0))
         return 0;
-    const HitOrder order{project.get(), tmIndex.value(targetLanguage).sourceOrder};
+    const HitOrder order{project.get(), tmCache.value(targetLanguage).sourceOrder};
 
     const auto bestFor = [&](const QString& source) {
         TmHit best;
-        const int projectIdentical = project->find(source);
-        if (projectIdentical >= 0)
-            return TmHit{1.0, false, projectIdentical};
-        const int globalIdentical = global ? global->find(source) : -1;
-        if (globalIdentical >= 0)
-            return TmHit{1.0, true, globalIdentical};
+        const std::vector<int> projectIdentical = project->findAll(source);
+        if (!projectIdentical.empty())
+            return TmHit{1.0, false, projectIdentical.front()};
+        const std::vector<int> globalIdentical = global ? global->findAll(source) : std::vector<int>();
+        if (!globalIdentical.empty())
+            return TmHit{1.0, true, globalIdentical.front()};
         const SimilarityText query(source);
         double needed = threshold;
         const auto consider = [&](const TmHit& hit) {
@@ -308,7 +406,8 @@ int Project::applyTranslationMemory(qint64 documentId, const QString& targetLang
         project->search(query, threshold, &needed, [&](int entry, double score) { consider({score, false, entry}); });
         if (global) {
             global->search(query, threshold, &needed, [&](int entry, double score) {
-                if (project->find(global->at(entry).source) < 0)
+                const TmCandidateIndex::Entry& candidate = global->at(entry);
+                if (project->findEncoded(candidate.text, candidate.bytes) < 0)
                     consider({score, true, entry});
             });
         }
@@ -318,18 +417,26 @@ int Project::applyTranslationMemory(qint64 documentId, const QString& targetLang
     if (!beginTransaction())
         return -1;
     int filled = 0;
-    QHash<QString, TmHit> chosen;
+    QHash<QString, std::pair<TmHit, QString>> chosen;
     const QList<SegmentRow> rows = segments(documentId, targetLanguage);
     for (const SegmentRow& row : rows) {
         if (row.status != Untranslated)
             continue;
         auto known = chosen.constFind(row.source);
-        if (known == chosen.constEnd())
-            known = chosen.insert(row.source, bestFor(row.source));
-        const TmHit best = known.value();
+        if (known == chosen.constEnd()) {
+            const TmHit hit = bestFor(row.source);
+            TmMatch match;
+            if (hit.entry >= 0 && !readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal,
+                                            targetLanguage, &match)) {
+                rollbackTransaction();
+                return kStale;
+            }
+            known = chosen.insert(row.source, {hit, match.target});
+        }
+        const TmHit best = known->first;
         if (best.entry < 0)
             continue;
-        const QString target = (best.fromGlobal ? global : project)->at(best.entry).target;
+        const QString& target = known->second;
         const QString origin = QStringLiteral("tm:%1%").arg(int(best.score * 100));
         if (setTranslation(row.id, targetLanguage, target, Draft, origin))
             ++filled;

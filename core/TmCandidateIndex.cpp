@@ -3,9 +3,15 @@
 #include "EditDistance.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace Marlovex {
 
@@ -16,10 +22,83 @@ constexpr int kCharModeMaxTokens = 2;
 constexpr double kMaxInexactScore = 0.99;
 // Keeps the rounding of the bounds below on the side of visiting too many entries.
 constexpr double kBoundSlack = 1e-7;
+// Entries are listed under the words that a score of this much needs; lookups at lower
+// thresholds go through every entry.
+constexpr double kIndexedScore = 0.5;
+// A listed entry carries in its top bits how high a score may be before the word no longer
+// counts among its rarest ones, in steps of (1 - kIndexedScore) / kTopLevel.
+constexpr int kLevelShift = 28;
+constexpr quint32 kEntryMask = (quint32(1) << kLevelShift) - 1;
+constexpr int kTopLevel = 15;
+constexpr quint32 kTombstone = 0xFFFFFFFFu;
+constexpr size_t kTextChunk = size_t(4) << 20;
+constexpr size_t kFeederBatch = 4096;
+// Below this many entries the word lists are made on the calling thread alone.
+constexpr int kHelpedEntries = 5000;
 
-bool isAsciiWordCharacter(char16_t c)
+int helperCount()
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+}
+
+// Runs fn(0) .. fn(count - 1), fn(0) on the calling thread, and returns when all have.
+template<typename Fn>
+void runHelpers(int count, const Fn& fn)
+{
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back([&fn, i] { fn(i); });
+    fn(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+bool isAsciiWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isAscii(const char* text, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+inline void prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+quint64 prefixOf(const char* text, int bytes)
+{
+    quint64 v = 0;
+    std::memcpy(&v, text, size_t(std::min(bytes, 8)));
+    return v;
+}
+
+quint64 hashBytes(const char* text, int bytes)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(bytes);
+    while (bytes >= 8) {
+        quint64 v;
+        std::memcpy(&v, text, 8);
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+        text += 8;
+        bytes -= 8;
+    }
+    quint64 v = 0;
+    std::memcpy(&v, text, size_t(bytes));
+    h = (h ^ v) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 32;
+    return h;
 }
 
 double clampedScore(int distance, int longest)
@@ -39,7 +118,63 @@ bool characterMode(int lengthA, int tokensA, int lengthB, int tokensB)
         && lengthB <= kCharModeMaxLength;
 }
 
+// Fewest words of a text of n words that a score of at least s must share with the other text.
+int neededShared(double s, int n)
+{
+    return std::max(1, int(std::ceil(s * double(n) - kBoundSlack)));
+}
+
+// The level from which listed entries must be visited for a score of s (conservatively low).
+quint32 lowestLevel(double s)
+{
+    const double level = std::floor((s - 2.0 * kBoundSlack - kIndexedScore) / (1.0 - kIndexedScore) * kTopLevel);
+    return quint32(std::clamp(level, 0.0, double(kTopLevel)));
+}
+
+size_t slotCountFor(size_t items)
+{
+    size_t size = 16;
+    while (size < items * 2)
+        size *= 2;
+    return size;
+}
+
 } // namespace
+
+struct TmCandidateIndex::Arena
+{
+    explicit Arena(size_t chunkBytes)
+        : chunk(chunkBytes)
+    {
+    }
+
+    char* allocate(size_t bytes, size_t align)
+    {
+        used = (used + align - 1) & ~(align - 1);
+        if (chunks.empty() || used + bytes > capacity) {
+            capacity = std::max(chunk, bytes);
+            chunks.emplace_back(new char[capacity]);
+            used = 0;
+        }
+        char* place = chunks.back().get() + used;
+        used += bytes;
+        return place;
+    }
+
+    size_t chunk;
+    size_t used = 0;
+    size_t capacity = 0;
+    std::vector<std::unique_ptr<char[]>> chunks;
+};
+
+// A query as the index compares it: its text encoded, and its words as numbers (-1 for a word
+// no entry holds).
+struct TmCandidateIndex::Query
+{
+    QByteArray text;
+    std::vector<qint32> ids;
+    int length = 0;
+};
 
 QStringList similarityTokens(const QString& lower)
 {
@@ -54,7 +189,7 @@ QStringList similarityTokens(const QString& lower)
     QStringList result;
     qsizetype begin = -1;
     for (qsizetype i = 0; i <= size; ++i) {
-        const bool word = i < size && isAsciiWordCharacter(data[i]);
+        const bool word = i < size && data[i] < 0x80 && isAsciiWordCharacter(char(data[i]));
         if (word && begin < 0)
             begin = i;
         else if (!word && begin >= 0) {
@@ -65,68 +200,211 @@ QStringList similarityTokens(const QString& lower)
     return result;
 }
 
-int TmCandidateIndex::tokenId(std::u16string_view word) const
+QByteArray TmCandidateIndex::encode(const QString& text)
 {
-    const auto it = dictionary.find(word);
-    return it == dictionary.end() ? -1 : it->second;
+    QByteArray result;
+    result.reserve(text.size());
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = data[i];
+        if (c < 0x80) {
+            result.append(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && data[i + 1] >= 0xDC00 && data[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(data[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c < 0x800) {
+            result.append(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            result.append(char(0xE0 | (c >> 12)));
+            result.append(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            result.append(char(0xF0 | (c >> 18)));
+            result.append(char(0x80 | ((c >> 12) & 0x3F)));
+            result.append(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        result.append(char(0x80 | (c & 0x3F)));
+    }
+    return result;
 }
 
-int TmCandidateIndex::addToken(std::u16string_view word)
+QString TmCandidateIndex::decode(const char* text, int bytes)
 {
-    const auto it = dictionary.find(word);
-    if (it != dictionary.end())
-        return it->second;
+    QString result;
+    result.reserve(bytes);
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(text);
+    for (int i = 0; i < bytes;) {
+        const unsigned char lead = data[i];
+        char32_t c = lead;
+        int extra = 0;
+        if (lead >= 0xF0) {
+            c = lead & 0x07;
+            extra = 3;
+        } else if (lead >= 0xE0) {
+            c = lead & 0x0F;
+            extra = 2;
+        } else if (lead >= 0xC0) {
+            c = lead & 0x1F;
+            extra = 1;
+        }
+        ++i;
+        for (int k = 0; k < extra && i < bytes; ++k, ++i)
+            c = (c << 6) | (data[i] & 0x3F);
+        if (c >= 0x10000) {
+            result.append(QChar(char16_t(0xD800 + ((c - 0x10000) >> 10))));
+            result.append(QChar(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))));
+        } else {
+            result.append(QChar(char16_t(c)));
+        }
+    }
+    return result;
+}
+
+TmCandidateIndex::TmCandidateIndex()
+    : texts(std::make_unique<Arena>(kTextChunk))
+    , tokenStore(std::make_unique<Arena>(kTextChunk))
+    , wordTexts(std::make_unique<Arena>(size_t(1) << 20))
+{
+    wordSlots.assign(slotCountFor(0), 0);
+    sourceSlots.assign(slotCountFor(0), 0);
+}
+
+TmCandidateIndex::~TmCandidateIndex() = default;
+
+int TmCandidateIndex::findWord(const char* text, int bytes) const
+{
+    const quint64 hash = hashBytes(text, bytes);
+    const quint64 prefix = prefixOf(text, bytes);
+    const size_t mask = wordSlots.size() - 1;
+    for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        const quint64 value = wordSlots[slot];
+        if (value == 0)
+            return -1;
+        if ((value >> 32) != (hash >> 32))
+            continue;
+        const int id = int(quint32(value) - 1);
+        const Word& word = words[size_t(id)];
+        if (word.bytes == bytes && word.prefix == prefix
+            && (bytes <= 8 || std::memcmp(word.text + 8, text + 8, size_t(bytes - 8)) == 0))
+            return id;
+    }
+}
+
+int TmCandidateIndex::addWord(const char* text, int bytes)
+{
+    const quint64 hash = hashBytes(text, bytes);
+    const quint64 prefix = prefixOf(text, bytes);
+    size_t mask = wordSlots.size() - 1;
+    size_t slot = size_t(hash) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const quint64 value = wordSlots[slot];
+        if (value == 0)
+            break;
+        if ((value >> 32) != (hash >> 32))
+            continue;
+        const int id = int(quint32(value) - 1);
+        const Word& word = words[size_t(id)];
+        if (word.bytes == bytes && word.prefix == prefix
+            && (bytes <= 8 || std::memcmp(word.text + 8, text + 8, size_t(bytes - 8)) == 0))
+            return id;
+    }
     const int id = int(words.size());
-    words.emplace_back(reinterpret_cast<const QChar*>(word.data()), qsizetype(word.size()));
-    const QString& stored = words.back();
-    dictionary.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), size_t(stored.size())), id);
-    postings.emplace_back();
+    Word word;
+    char* stored = wordTexts->allocate(size_t(bytes), 1);
+    std::memcpy(stored, text, size_t(bytes));
+    word.text = stored;
+    word.bytes = bytes;
+    word.prefix = prefix;
+    words.push_back(word);
+    const quint64 tagged = (hash & 0xFFFFFFFF00000000ull) | quint64(id + 1);
+    if (words.size() * 2 <= wordSlots.size()) {
+        wordSlots[slot] = tagged;
+        return id;
+    }
+    wordSlots.assign(wordSlots.size() * 2, 0);
+    mask = wordSlots.size() - 1;
+    for (size_t w = 0; w < words.size(); ++w) {
+        const quint64 h = hashBytes(words[w].text, words[w].bytes);
+        size_t place = size_t(h) & mask;
+        while (wordSlots[place] != 0)
+            place = (place + 1) & mask;
+        wordSlots[place] = (h & 0xFFFFFFFF00000000ull) | quint64(w + 1);
+    }
     return id;
 }
 
-int TmCandidateIndex::append(const QString& source, const QString& target)
+void TmCandidateIndex::addToken(int number, int id)
+{
+    scratch.push_back(id);
+    Word& word = words[size_t(id)];
+    if (!finished && word.lastEntry != number) {
+        word.lastEntry = number;
+        ++word.entries;
+    }
+}
+
+int TmCandidateIndex::append(qint64 rowid, const QString& source)
+{
+    const QByteArray encoded = encode(source);
+    return appendEncoded(rowid, encoded.constData(), int(encoded.size()));
+}
+
+int TmCandidateIndex::appendEncoded(qint64 rowid, const char* text, int bytes)
 {
     const int number = int(entries.size());
     Entry entry;
-    entry.source = source;
-    entry.target = target;
-    entry.length = int(source.size());
-    entry.tokenBegin = qsizetype(tokens.size());
+    entry.rowid = rowid;
+    entry.bytes = bytes;
+    char* stored = texts->allocate(size_t(bytes), 1);
+    std::memcpy(stored, text, size_t(bytes));
+    entry.text = stored;
 
-    const char16_t* data = reinterpret_cast<const char16_t*>(source.utf16());
-    const qsizetype size = source.size();
-    const bool ascii = std::all_of(data, data + size, [](char16_t c) { return c < 0x80; });
-    if (ascii) {
+    scratch.clear();
+    if (isAscii(text, bytes)) {
         // Plain ASCII keeps its length in lower case; its words are the runs of letters and digits.
-        entry.lowerLength = entry.length;
-        lowered.resize(size_t(size));
-        for (qsizetype i = 0; i < size; ++i)
-            lowered[size_t(i)] = data[i] >= u'A' && data[i] <= u'Z' ? char16_t(data[i] + 32) : data[i];
-        qsizetype begin = -1;
-        for (qsizetype i = 0; i <= size; ++i) {
-            const bool word = i < size && isAsciiWordCharacter(lowered[size_t(i)]);
+        entry.length = bytes;
+        entry.lowerLength = bytes;
+        lowered.resize(size_t(bytes));
+        for (int i = 0; i < bytes; ++i)
+            lowered[size_t(i)] = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
+        int begin = -1;
+        for (int i = 0; i <= bytes; ++i) {
+            const bool word = i < bytes && isAsciiWordCharacter(lowered[size_t(i)]);
             if (word && begin < 0) {
                 begin = i;
             } else if (!word && begin >= 0) {
-                tokens.push_back(addToken(std::u16string_view(lowered.data() + begin, size_t(i - begin))));
+                addToken(number, addWord(lowered.data() + begin, i - begin));
                 begin = -1;
             }
         }
     } else {
+        const QString source = decode(text, bytes);
         const QString lower = source.toLower();
+        entry.length = int(source.size());
         entry.lowerLength = int(lower.size());
-        for (const QString& word : similarityTokens(lower))
-            tokens.push_back(addToken(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()),
-                                                          size_t(word.size()))));
+        for (const QString& word : similarityTokens(lower)) {
+            const QByteArray encoded = encode(word);
+            addToken(number, addWord(encoded.constData(), int(encoded.size())));
+        }
     }
-    entry.tokenCount = int(qsizetype(tokens.size()) - entry.tokenBegin);
+    entry.tokenCount = int(scratch.size());
+    qint32* tokens =
+        reinterpret_cast<qint32*>(tokenStore->allocate(scratch.size() * sizeof(qint32), alignof(qint32)));
+    std::copy(scratch.begin(), scratch.end(), tokens);
+    entry.tokens = tokens;
+    entry.hash = quint32(hashBytes(text, bytes));
+    entries.push_back(entry);
+    if (!part)
+        place(number);
+    return number;
+}
 
-    scratch.assign(tokens.begin() + entry.tokenBegin, tokens.end());
-    std::sort(scratch.begin(), scratch.end());
-    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
-    for (int id : scratch)
-        postings[size_t(id)].push_back(number);
-
+void TmCandidateIndex::place(int number)
+{
+    const Entry& entry = entries[size_t(number)];
     if (entry.length > 0 && entry.length <= kCharModeMaxLength) {
         const size_t bucket = size_t(entry.lowerLength);
         if (shortByLength.size() <= bucket) {
@@ -137,108 +415,292 @@ int TmCandidateIndex::append(const QString& source, const QString& target)
         if (entry.tokenCount <= kCharModeMaxTokens)
             fewWordsByLength[bucket].push_back(number);
     }
-
-    entries.push_back(std::move(entry));
-    const QString& stored = entries.back().source;
-    bySource.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), size_t(stored.size())),
-                     number);
-    return number;
-}
-
-namespace {
-constexpr size_t kFeederBatch = 4096;
-} // namespace
-
-TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)
-    : index(index)
-    , worker([this] { run(); })
-{
-    filling.reserve(kFeederBatch);
-}
-
-TmCandidateIndex::Feeder::~Feeder()
-{
-    finish();
-}
-
-void TmCandidateIndex::Feeder::add(const QString& source, const QString& target)
-{
-    filling.emplace_back(source, target);
-    if (filling.size() < kFeederBatch)
-        return;
-    hand(std::move(filling));
-    filling = Batch();
-    filling.reserve(kFeederBatch);
-}
-
-void TmCandidateIndex::Feeder::hand(Batch batch)
-{
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        queue.push_back(std::move(batch));
+    insertSource(number);
+    if (finished && listed) {
+        if (postings.size() < words.size())
+            postings.resize(words.size());
+        thread_local std::vector<std::pair<qint32, quint32>> listedNow;
+        listedWords(number, &listedNow);
+        for (const auto& [id, packed] : listedNow)
+            postings[size_t(id)].push_back(packed);
     }
-    ready.notify_one();
 }
 
-void TmCandidateIndex::Feeder::finish()
+void TmCandidateIndex::absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& parts,
+                              const std::vector<std::pair<int, int>>& batches)
 {
-    if (!worker.joinable())
-        return;
-    if (!filling.empty())
-        hand(std::move(filling));
-    filling = Batch();
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        done = true;
-    }
-    ready.notify_one();
-    worker.join();
-}
-
-void TmCandidateIndex::Feeder::run()
-{
-    for (;;) {
-        Batch batch;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            ready.wait(guard, [this] { return done || !queue.empty(); });
-            if (queue.empty())
-                return;
-            batch = std::move(queue.front());
-            queue.pop_front();
+    // The parts numbered their words on their own.
+    std::vector<std::vector<qint32>> renumber(parts.size());
+    size_t total = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const TmCandidateIndex& piece = *parts[p];
+        renumber[p].resize(piece.words.size());
+        for (size_t w = 0; w < piece.words.size(); ++w) {
+            const int id = addWord(piece.words[w].text, piece.words[w].bytes);
+            renumber[p][w] = id;
+            words[size_t(id)].entries += piece.words[w].entries;
         }
-        for (const auto& [source, target] : batch)
-            index->append(source, target);
+        total += piece.entries.size();
     }
+    std::vector<std::thread> helpers;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        helpers.emplace_back([&parts, &renumber, p] {
+            for (const Entry& entry : parts[p]->entries) {
+                qint32* tokens = const_cast<qint32*>(entry.tokens);
+                for (int i = 0; i < entry.tokenCount; ++i)
+                    tokens[i] = renumber[p][size_t(tokens[i])];
+            }
+        });
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    entries.reserve(entries.size() + total);
+    if (slotCountFor(entries.size() + total) > sourceSlots.size()) {
+        sourceSlots.assign(slotCountFor(entries.size() + total), 0);
+        sourceUsed = 0;
+        for (int number = 0; number < int(entries.size()); ++number) {
+            if (!entries[size_t(number)].removed)
+                insertSource(number);
+        }
+    }
+    std::vector<size_t> taken(parts.size(), 0);
+    for (const auto& [p, count] : batches) {
+        for (int i = 0; i < count; ++i) {
+            entries.push_back(parts[size_t(p)]->entries[taken[size_t(p)]++]);
+            place(int(entries.size()) - 1);
+        }
+    }
+    for (auto& piece : parts) {
+        absorbed.push_back(std::move(piece->texts));
+        absorbed.push_back(std::move(piece->tokenStore));
+        piece.reset();
+    }
+}
+
+qint64 TmCandidateIndex::orderOf(int word) const
+{
+    // Words that came after the ranking sort first, the newest first: any fixed order will do.
+    return word < rankedWords ? qint64(rank[size_t(word)]) : -1 - qint64(word - rankedWords);
+}
+
+// The entry's words in the fixed order, each occurrence on its own. The word at position p of
+// that order is among the rarest that the entry must share with a text scoring s as long as
+// p <= m - neededShared(s, m), that is while s <= (m - p) / m. The entry is listed under each
+// word (at its first occurrence) for which that holds at kIndexedScore, with the level of
+// (m - p) / m.
+void TmCandidateIndex::listedWords(int number, std::vector<std::pair<qint32, quint32>>* out) const
+{
+    out->clear();
+    const Entry& entry = entries[size_t(number)];
+    const int m = entry.tokenCount;
+    if (m == 0 || entry.removed)
+        return;
+    // Order in the high half, word number in the low half.
+    thread_local std::vector<quint64> ordered;
+    ordered.clear();
+    for (int i = 0; i < m; ++i)
+        ordered.push_back((quint64(orderOf(entry.tokens[i]) + (qint64(1) << 31)) << 32) | quint32(entry.tokens[i]));
+    std::sort(ordered.begin(), ordered.end());
+    for (int p = 0; p < m; ++p) {
+        if (p > 0 && quint32(ordered[size_t(p)]) == quint32(ordered[size_t(p - 1)]))
+            continue;
+        const double reach = double(m - p) / double(m);
+        if (reach < kIndexedScore - 2.0 * kBoundSlack)
+            break;
+        const double level = std::ceil((reach - kIndexedScore) / (1.0 - kIndexedScore) * kTopLevel);
+        const quint32 packed = (quint32(std::clamp(level, 0.0, double(kTopLevel))) << kLevelShift) | quint32(number);
+        out->push_back({qint32(quint32(ordered[size_t(p)])), packed});
+    }
+}
+
+void TmCandidateIndex::finish()
+{
+    if (finished)
+        return;
+    finished = true;
+    rankedWords = int(words.size());
+    {
+        std::vector<qint32> order(static_cast<size_t>(rankedWords));
+        for (int id = 0; id < rankedWords; ++id)
+            order[size_t(id)] = id;
+        std::sort(order.begin(), order.end(), [this](qint32 a, qint32 b) {
+            const qint32 x = words[size_t(a)].entries;
+            const qint32 y = words[size_t(b)].entries;
+            return x != y ? x < y : a < b;
+        });
+        rank.assign(size_t(rankedWords), 0);
+        for (int i = 0; i < rankedWords; ++i)
+            rank[size_t(order[size_t(i)])] = i;
+    }
+
+    listed = entries.size() <= size_t(kEntryMask);
+    if (!listed)
+        return;
+    // Helpers list ranges of entries; the lists are then joined in entry order.
+    const int count = int(entries.size());
+    const int helpers = count < kHelpedEntries ? 1 : helperCount();
+    std::vector<std::vector<std::vector<quint32>>> pieces(static_cast<size_t>(helpers));
+    const auto listRange = [this, count, helpers, &pieces](int helper) {
+        std::vector<std::vector<quint32>>& lists = pieces[size_t(helper)];
+        lists.resize(size_t(rankedWords));
+        std::vector<std::pair<qint32, quint32>> listedNow;
+        const int end = int(qint64(count) * (helper + 1) / helpers);
+        for (int number = int(qint64(count) * helper / helpers); number < end; ++number) {
+            listedWords(number, &listedNow);
+            for (const auto& [id, packed] : listedNow)
+                lists[size_t(id)].push_back(packed);
+        }
+    };
+    runHelpers(helpers, listRange);
+    postings.assign(size_t(rankedWords), {});
+    runHelpers(helpers, [this, helpers, &pieces](int helper) {
+        const int end = int(qint64(rankedWords) * (helper + 1) / helpers);
+        for (int id = int(qint64(rankedWords) * helper / helpers); id < end; ++id) {
+            std::vector<quint32>& list = postings[size_t(id)];
+            size_t size = 0;
+            for (const auto& lists : pieces)
+                size += lists[size_t(id)].size();
+            list.reserve(size);
+            for (auto& lists : pieces) {
+                list.insert(list.end(), lists[size_t(id)].begin(), lists[size_t(id)].end());
+                std::vector<quint32>().swap(lists[size_t(id)]);
+            }
+        }
+    });
+}
+
+void TmCandidateIndex::insertSource(int number)
+{
+    if (size_t(sourceUsed + 1) * 2 > sourceSlots.size()) {
+        sourceSlots.assign(slotCountFor(size_t(sourceUsed + 1)), 0);
+        sourceUsed = 0;
+        for (int other = 0; other < number; ++other) {
+            if (!entries[size_t(other)].removed)
+                insertSource(other);
+        }
+    }
+    const size_t mask = sourceSlots.size() - 1;
+    size_t slot = size_t(entries[size_t(number)].hash) & mask;
+    while (sourceSlots[slot] != 0)
+        slot = (slot + 1) & mask;
+    sourceSlots[slot] = quint32(number + 1);
+    ++sourceUsed;
+}
+
+void TmCandidateIndex::remove(int number)
+{
+    Entry& entry = entries[size_t(number)];
+    if (entry.removed)
+        return;
+    if (!sourceSlots.empty()) {
+        const size_t mask = sourceSlots.size() - 1;
+        for (size_t slot = size_t(entry.hash) & mask; sourceSlots[slot] != 0;
+             slot = (slot + 1) & mask) {
+            if (sourceSlots[slot] == quint32(number + 1)) {
+                sourceSlots[slot] = kTombstone;
+                break;
+            }
+        }
+    }
+    entry.removed = true;
+    ++removedCount;
+}
+
+void TmCandidateIndex::setRowid(int number, qint64 rowid)
+{
+    entries[size_t(number)].rowid = rowid;
+}
+
+int TmCandidateIndex::findEncoded(const char* text, int bytes) const
+{
+    if (sourceSlots.empty())
+        return -1;
+    const size_t mask = sourceSlots.size() - 1;
+    for (size_t slot = size_t(quint32(hashBytes(text, bytes))) & mask;; slot = (slot + 1) & mask) {
+        const quint32 value = sourceSlots[slot];
+        if (value == 0)
+            return -1;
+        if (value == kTombstone)
+            continue;
+        const Entry& entry = entries[size_t(value - 1)];
+        if (entry.bytes == bytes && std::memcmp(entry.text, text, size_t(bytes)) == 0)
+            return int(value - 1);
+    }
+}
+
+std::vector<int> TmCandidateIndex::findAll(const QString& source) const
+{
+    std::vector<int> found;
+    if (sourceSlots.empty())
+        return found;
+    const QByteArray encoded = encode(source);
+    const int bytes = int(encoded.size());
+    const size_t mask = sourceSlots.size() - 1;
+    for (size_t slot = size_t(quint32(hashBytes(encoded.constData(), bytes))) & mask; sourceSlots[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const quint32 value = sourceSlots[slot];
+        if (value == kTombstone)
+            continue;
+        const Entry& entry = entries[size_t(value - 1)];
+        if (entry.bytes == bytes && std::memcmp(entry.text, encoded.constData(), size_t(bytes)) == 0)
+            found.push_back(int(value - 1));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 int TmCandidateIndex::find(const QString& source) const
 {
-    const auto it =
-        bySource.find(std::u16string_view(reinterpret_cast<const char16_t*>(source.utf16()), size_t(source.size())));
-    return it == bySource.end() ? -1 : it->second;
+    const QByteArray encoded = encode(source);
+    return findEncoded(encoded.constData(), int(encoded.size()));
 }
 
-void TmCandidateIndex::setTarget(int entry, const QString& target)
+QString TmCandidateIndex::source(int number) const
 {
-    entries[size_t(entry)].target = target;
+    const Entry& entry = entries[size_t(number)];
+    return decode(entry.text, entry.bytes);
+}
+
+bool TmCandidateIndex::sourceLess(int a, int b) const
+{
+    const Entry& x = entries[size_t(a)];
+    const Entry& y = entries[size_t(b)];
+    const int common = std::min(x.bytes, y.bytes);
+    const int order = std::memcmp(x.text, y.text, size_t(common));
+    return order != 0 ? order < 0 : x.bytes < y.bytes;
+}
+
+QString TmCandidateIndex::lowerSource(const Entry& entry) const
+{
+    if (entry.bytes == entry.length)
+        return QString::fromLatin1(entry.text, entry.bytes).toLower();
+    return decode(entry.text, entry.bytes).toLower();
 }
 
 void TmCandidateIndex::search(const SimilarityText& query, double threshold, const double* needed,
                               const Visitor& visit) const
 {
-    if (!(threshold > 0.0) || query.text.isEmpty() || entries.empty())
+    if (!(threshold > 0.0) || query.text.isEmpty() || liveCount() == 0 || !finished)
         return;
+    Query prepared;
+    prepared.text = encode(query.text);
+    prepared.length = int(query.text.size());
+    prepared.ids.reserve(size_t(query.tokens.size()));
+    for (const QString& word : query.tokens) {
+        const QByteArray encoded = encode(word);
+        prepared.ids.push_back(findWord(encoded.constData(), int(encoded.size())));
+    }
     if (query.text.size() <= kCharModeMaxLength)
-        searchCharacters(query, threshold, needed, visit);
+        searchCharacters(query, prepared, threshold, needed, visit);
     if (!query.tokens.isEmpty())
-        searchTokens(query, threshold, needed, visit);
+        searchTokens(query, prepared, threshold, needed, visit);
 }
 
 // Every pair scored character by character has both texts short and few words on one side:
 // those entries sit in the length buckets, and only lengths that can reach the score are read.
-void TmCandidateIndex::searchCharacters(const SimilarityText& query, double threshold, const double* needed,
-                                        const Visitor& visit) const
+void TmCandidateIndex::searchCharacters(const SimilarityText& query, const Query& prepared, double threshold,
+                                        const double* needed, const Visitor& visit) const
 {
     const int queryLength = int(query.text.size());
     const int queryTokens = int(query.tokens.size());
@@ -255,14 +717,17 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, double thre
     for (int length = lowest; length <= highest; ++length) {
         for (int number : buckets[size_t(length)]) {
             const Entry& entry = entries[size_t(number)];
-            if (tooDifferentInLength(queryLength, entry.length, threshold) || entry.source == query.text)
+            if (entry.removed || tooDifferentInLength(queryLength, entry.length, threshold))
+                continue;
+            if (entry.bytes == prepared.text.size()
+                && std::memcmp(entry.text, prepared.text.constData(), size_t(entry.bytes)) == 0)
                 continue;
             const double required = std::max(threshold, *needed);
             const int longest = std::max(queryLower, entry.lowerLength);
             const int allowance = distanceAllowance(required, longest);
             if (std::abs(queryLower - entry.lowerLength) > allowance)
                 continue;
-            const QString lower = entry.source.toLower();
+            const QString lower = lowerSource(entry);
             const int distance = boundedEditDistance(queryChars, queryLower,
                                                      reinterpret_cast<const char16_t*>(lower.utf16()),
                                                      int(lower.size()), allowance);
@@ -275,92 +740,359 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, double thre
     }
 }
 
-// A word-by-word score s over n and m words needs at least s * max(n, m) words in common, so
-// at least ceil(s * n) of the query's words; an entry then holds at least one of any
-// n - ceil(s * n) + 1 of them. Taking the rarest ones keeps the visited lists short.
-void TmCandidateIndex::searchTokens(const SimilarityText& query, double threshold, const double* needed,
-                                    const Visitor& visit) const
+void TmCandidateIndex::scoreTokens(int number, const Query& prepared, double threshold, const double* needed,
+                                   const Visitor& visit) const
 {
-    const int queryLength = int(query.text.size());
+    const Entry& entry = entries[size_t(number)];
+    const int queryTokens = int(prepared.ids.size());
+    if (entry.removed || characterMode(prepared.length, queryTokens, entry.length, entry.tokenCount))
+        return;
+    if (tooDifferentInLength(prepared.length, entry.length, threshold))
+        return;
+    if (entry.bytes == prepared.text.size()
+        && std::memcmp(entry.text, prepared.text.constData(), size_t(entry.bytes)) == 0)
+        return;
+    const double required = std::max(threshold, *needed);
+    const int longest = std::max(queryTokens, entry.tokenCount);
+    const int allowance = distanceAllowance(required, longest);
+    if (std::abs(queryTokens - entry.tokenCount) > allowance)
+        return;
+    // Every word of the longer text that is not paired with an equal word costs an edit.
+    const qint32* entryTokens = entry.tokens;
+    int shared = 0;
+    for (int w = 0; w < entry.tokenCount; ++w) {
+        qint32& paired = pairedCount[size_t(entryTokens[w])];
+        if (paired < queryCount[size_t(entryTokens[w])]) {
+            ++paired;
+            ++shared;
+        }
+    }
+    for (int w = 0; w < entry.tokenCount; ++w)
+        pairedCount[size_t(entryTokens[w])] = 0;
+    if (longest - shared > allowance)
+        return;
+    const int distance =
+        boundedEditDistance(prepared.ids.data(), queryTokens, entryTokens, entry.tokenCount, allowance);
+    if (distance > allowance)
+        return;
+    const double score = clampedScore(distance, longest);
+    if (score >= threshold && score >= *needed)
+        visit(number, score);
+}
+
+// A word-by-word score s between n and m words needs at least s * max(n, m) words in common
+// (each occurrence counted on its own). Put every text's words in one fixed order, rarest
+// first; the first common word in that order then sits among the first n - ceil(s * n) + 1
+// of the query and among the first m - ceil(s * m) + 1 of the entry. So only the query's
+// rarest words are looked up, and under each only the entries that have it that far up.
+void TmCandidateIndex::searchTokens(const SimilarityText& query, const Query& prepared, double threshold,
+                                    const double* needed, const Visitor& visit) const
+{
     const int queryTokens = int(query.tokens.size());
-    const double floor = std::max(threshold, *needed);
-    if (floor > kMaxInexactScore)
+    if (std::max(threshold, *needed) > kMaxInexactScore)
         return;
 
-    std::vector<int> ids(static_cast<size_t>(queryTokens));
-    std::vector<std::pair<qsizetype, int>> byRarity;
-    byRarity.reserve(size_t(queryTokens));
-    for (int i = 0; i < queryTokens; ++i) {
-        const QString& word = query.tokens.at(i);
-        const int id = tokenId(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()), size_t(word.size())));
-        ids[size_t(i)] = id;
-        byRarity.push_back({id < 0 ? 0 : qsizetype(postings[size_t(id)].size()), id});
+    if (queryCount.size() < words.size()) {
+        queryCount.resize(words.size(), 0);
+        pairedCount.resize(words.size(), 0);
     }
-    const int common = std::max(1, int(std::ceil(floor * double(queryTokens) - kBoundSlack)));
-    const int probes = queryTokens - common + 1;
-    if (probes <= 0)
-        return;
-    std::sort(byRarity.begin(), byRarity.end());
-
-    if (seen.size() < entries.size())
-        seen.resize(entries.size(), 0);
-    if (queryCount.size() < postings.size()) {
-        queryCount.resize(postings.size(), 0);
-        pairedCount.resize(postings.size(), 0);
-    }
-    for (int id : ids) {
+    // Unknown words can pair with nothing: a number no entry holds stands for them.
+    for (qint32 id : prepared.ids) {
         if (id >= 0)
             ++queryCount[size_t(id)];
     }
+    const auto release = [&] {
+        for (qint32 id : prepared.ids) {
+            if (id >= 0)
+                queryCount[size_t(id)] = 0;
+        }
+    };
+
+    if (!listed || threshold < kIndexedScore) {
+        for (int number = 0; number < int(entries.size()); ++number)
+            scoreTokens(number, prepared, threshold, needed, visit);
+        release();
+        return;
+    }
+
+    // The query's words in the fixed order with their occurrence: only a first occurrence can be
+    // the first common word.
+    struct Element
+    {
+        qint64 order;
+        int occurrence;
+        qint32 id;
+        bool operator<(const Element& other) const
+        {
+            return order != other.order ? order < other.order : occurrence < other.occurrence;
+        }
+    };
+    std::vector<Element> elements;
+    elements.reserve(size_t(queryTokens));
+    for (int i = 0; i < queryTokens; ++i) {
+        const qint32 id = prepared.ids[size_t(i)];
+        int occurrence = 1;
+        if (id >= 0) {
+            for (int k = 0; k < i; ++k)
+                occurrence += prepared.ids[size_t(k)] == id ? 1 : 0;
+        }
+        elements.push_back({id < 0 ? LLONG_MIN : orderOf(id), occurrence, id});
+    }
+    std::sort(elements.begin(), elements.end());
+
+    if (seen.size() < entries.size())
+        seen.resize(entries.size(), 0);
     if (++stamp == 0) {
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;
     }
-
-    for (int p = 0; p < probes; ++p) {
-        const int id = byRarity[size_t(p)].second;
-        if (id < 0)
+    // The candidates of one list are gathered first and scored with their entries and words
+    // fetched ahead: the lookup waits on memory, not on arithmetic.
+    std::vector<quint32> gathered;
+    constexpr size_t kAhead = 8;
+    for (int i = 0; i < queryTokens; ++i) {
+        // The needed score may have risen while the earlier lists were read.
+        const double floor = std::max(threshold, *needed);
+        if (floor > kMaxInexactScore || i > queryTokens - neededShared(floor, queryTokens))
+            break;
+        const Element& element = elements[size_t(i)];
+        if (element.id < 0 || element.occurrence != 1 || size_t(element.id) >= postings.size())
             continue;
-        for (int number : postings[size_t(id)]) {
-            if (seen[size_t(number)] == stamp)
+        // Lists are in entry order; the level of each tells whether the word is that far up.
+        const quint32 level = lowestLevel(floor);
+        gathered.clear();
+        for (quint32 packed : postings[size_t(element.id)]) {
+            const quint32 number = packed & kEntryMask;
+            if ((packed >> kLevelShift) < level || seen[number] == stamp)
                 continue;
-            seen[size_t(number)] = stamp;
-            const Entry& entry = entries[size_t(number)];
-            if (characterMode(queryLength, queryTokens, entry.length, entry.tokenCount))
-                continue;
-            if (tooDifferentInLength(queryLength, entry.length, threshold) || entry.source == query.text)
-                continue;
-            const double required = std::max(threshold, *needed);
-            const int longest = std::max(queryTokens, entry.tokenCount);
-            const int allowance = distanceAllowance(required, longest);
-            if (std::abs(queryTokens - entry.tokenCount) > allowance)
-                continue;
-            // Every word of the longer text that is not paired with an equal word costs an edit.
-            const int* entryTokens = tokens.data() + entry.tokenBegin;
-            int shared = 0;
-            for (int w = 0; w < entry.tokenCount; ++w) {
-                int& paired = pairedCount[size_t(entryTokens[w])];
-                if (paired < queryCount[size_t(entryTokens[w])]) {
-                    ++paired;
-                    ++shared;
-                }
-            }
-            for (int w = 0; w < entry.tokenCount; ++w)
-                pairedCount[size_t(entryTokens[w])] = 0;
-            if (longest - shared > allowance)
-                continue;
-            const int distance = boundedEditDistance(ids.data(), queryTokens, entryTokens, entry.tokenCount, allowance);
-            if (distance > allowance)
-                continue;
-            const double score = clampedScore(distance, longest);
-            if (score >= threshold && score >= *needed)
-                visit(number, score);
+            seen[number] = stamp;
+            gathered.push_back(number);
+        }
+        const size_t count = gathered.size();
+        for (size_t k = 0; k < std::min(count, 2 * kAhead); ++k)
+            prefetch(&entries[gathered[k]]);
+        for (size_t k = 0; k < std::min(count, kAhead); ++k)
+            prefetch(entries[gathered[k]].tokens);
+        for (size_t k = 0; k < count; ++k) {
+            if (k + 2 * kAhead < count)
+                prefetch(&entries[gathered[k + 2 * kAhead]]);
+            if (k + kAhead < count)
+                prefetch(entries[gathered[k + kAhead]].tokens);
+            scoreTokens(int(gathered[k]), prepared, threshold, needed, visit);
         }
     }
-    for (int id : ids) {
-        if (id >= 0)
-            queryCount[size_t(id)] = 0;
+    release();
+}
+
+TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)
+    : index(index)
+{
+    const int helpers = helperCount();
+    for (int p = 0; p < helpers; ++p) {
+        parts.push_back(std::make_unique<TmCandidateIndex>());
+        parts.back()->part = true;
     }
+    for (int p = 0; p < helpers; ++p)
+        workers.emplace_back([this, p] { run(p); });
+}
+
+TmCandidateIndex::Feeder::~Feeder()
+{
+    finish();
+}
+
+void TmCandidateIndex::Feeder::add(qint64 rowid, const char* text, int bytes)
+{
+    filling.text.insert(filling.text.end(), text, text + bytes);
+    filling.rowids.push_back(rowid);
+    filling.ends.push_back(int(filling.text.size()));
+    if (filling.rowids.size() >= kFeederBatch)
+        hand();
+}
+
+void TmCandidateIndex::Feeder::hand()
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        filling.number = batches.size();
+        batches.push_back({-1, int(filling.rowids.size())});
+        queue.push_back(std::move(filling));
+    }
+    ready.notify_one();
+    filling = Batch();
+}
+
+void TmCandidateIndex::Feeder::finish()
+{
+    if (workers.empty())
+        return;
+    if (!filling.rowids.empty())
+        hand();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    ready.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+    index->absorb(parts, batches);
+    index->finish();
+}
+
+void TmCandidateIndex::Feeder::abandon()
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        queue.clear();
+        done = true;
+    }
+    ready.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+}
+
+void TmCandidateIndex::Feeder::run(int part)
+{
+    TmCandidateIndex& piece = *parts[size_t(part)];
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ready.wait(guard, [this] { return done || !queue.empty(); });
+            if (queue.empty())
+                return;
+            batch = std::move(queue.front());
+            queue.pop_front();
+            batches[batch.number].first = part;
+        }
+        int begin = 0;
+        for (size_t i = 0; i < batch.rowids.size(); ++i) {
+            piece.appendEncoded(batch.rowids[i], batch.text.data() + begin, batch.ends[i] - begin);
+            begin = batch.ends[i];
+        }
+    }
+}
+
+sqlite3* TmCandidateIndex::sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+namespace {
+
+// Runs the statement over the two language codes; false with SQLite's message on failure.
+class PairStatement
+{
+public:
+    PairStatement(sqlite3* db, const char* text, const QString& sourceLanguage, const QString& targetLanguage)
+        : db(db)
+    {
+        ok = sqlite3_prepare_v2(db, text, -1, &statement, nullptr) == SQLITE_OK && bind(1, sourceLanguage)
+            && bind(2, targetLanguage);
+        if (!ok)
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    ~PairStatement() { sqlite3_finalize(statement); }
+
+    // As the driver binds a text: a null text as NULL.
+    bool bind(int position, const QString& value)
+    {
+        if (value.isNull())
+            return sqlite3_bind_null(statement, position) == SQLITE_OK;
+        return sqlite3_bind_text16(statement, position, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    }
+    PairStatement(const PairStatement&) = delete;
+    PairStatement& operator=(const PairStatement&) = delete;
+
+    // True for a row; false at the end or on failure (then ok is false).
+    bool next()
+    {
+        if (!ok)
+            return false;
+        const int result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result != SQLITE_DONE) {
+            ok = false;
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        return false;
+    }
+
+    sqlite3* db;
+    sqlite3_stmt* statement = nullptr;
+    bool ok = false;
+    QString error;
+};
+
+// The statement that reads row id and source in the order of the plain read: through the key's
+// index alone when the plain read walks that index (the usual plan), in row order when it scans
+// the table, and otherwise the plain statement itself with the row id added.
+const char* orderedRowStatement(sqlite3* db, const QString& sourceLanguage, const QString& targetLanguage)
+{
+    PairStatement plan(db, "EXPLAIN QUERY PLAN SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?",
+                       sourceLanguage, targetLanguage);
+    QStringList steps;
+    while (plan.next())
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan.statement, 3)));
+    if (steps.size() == 1 && steps.first().contains(QLatin1String("INDEX sqlite_autoindex_tm_1 (src_lang=? AND tgt_lang=?)")))
+        return "SELECT rowid, source FROM tm INDEXED BY sqlite_autoindex_tm_1 WHERE src_lang=? AND tgt_lang=?";
+    if (steps == QStringList{QStringLiteral("SCAN tm")})
+        return "SELECT rowid, source FROM tm NOT INDEXED WHERE src_lang=? AND tgt_lang=?";
+    return "SELECT rowid, source, target FROM tm WHERE src_lang=? AND tgt_lang=?";
+}
+
+} // namespace
+
+bool TmCandidateIndex::load(const QSqlDatabase& db, const QString& sourceLanguage, const QString& targetLanguage,
+                            TmCandidateIndex* index, QString* error)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle) {
+        if (error)
+            *error = QStringLiteral("The memory is not an SQLite database.");
+        return false;
+    }
+    return load(handle, sourceLanguage, targetLanguage, index, error);
+}
+
+bool TmCandidateIndex::load(sqlite3* handle, const QString& sourceLanguage, const QString& targetLanguage,
+                            TmCandidateIndex* index, QString* error)
+{
+    PairStatement rows(handle, orderedRowStatement(handle, sourceLanguage, targetLanguage), sourceLanguage,
+                       targetLanguage);
+    Feeder feeder(index);
+    while (rows.next()) {
+        const qint64 rowid = sqlite3_column_int64(rows.statement, 0);
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.statement, 1));
+        const int bytes = sqlite3_column_bytes(rows.statement, 1);
+        if (text && isAscii(text, bytes)) {
+            feeder.add(rowid, text, bytes);
+            continue;
+        }
+        // What the driver hands out as text, which is what every other reader compares.
+        const void* wide = sqlite3_column_text16(rows.statement, 1);
+        const int units = sqlite3_column_bytes16(rows.statement, 1) / 2;
+        const QString source = wide ? QString(reinterpret_cast<const QChar*>(wide), units) : QString();
+        const QByteArray encoded = encode(source);
+        feeder.add(rowid, encoded.constData(), int(encoded.size()));
+    }
+    if (!rows.ok) {
+        feeder.abandon();
+        if (error)
+            *error = rows.error;
+        return false;
+    }
+    feeder.finish();
+    return true;
 }
 
 } // namespace Marlovex

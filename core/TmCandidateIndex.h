@@ -2,38 +2,49 @@
 
 #include "Similarity.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
+
+struct sqlite3;
 
 namespace Marlovex {
 
-// Memory entries prepared once for many lookups: each source's length, lower-case length and
-// words as numbers, an inverted index from word to entries and the short entries by length.
-// A search visits exactly the entries that score at least the needed value, without computing
-// the score of entries that cannot reach it.
+// Memory entries prepared once for many lookups. An entry keeps its row id, its source as
+// UTF-8 and its words as numbers; the target stays in the file and is read back by row id for
+// the few entries a lookup returns. Beside the entries: an inverted index from word to entries
+// and the short entries by length. A search visits exactly the entries that score at least
+// the needed value, without computing the score of entries that cannot reach it.
 class TmCandidateIndex
 {
 public:
     struct Entry
     {
-        QString source;
-        QString target;
-        int length = 0;
-        int lowerLength = 0;
-        int tokenCount = 0;
-        qsizetype tokenBegin = 0;
+        // The source in the encoding of encode(); not terminated.
+        const char* text = nullptr;
+        const qint32* tokens = nullptr;
+        qint64 rowid = -1;
+        qint32 bytes = 0;
+        // In UTF-16 code units, of the source and of its lower-case form.
+        qint32 length = 0;
+        qint32 lowerLength = 0;
+        qint32 tokenCount = 0;
+        quint32 hash = 0;
+        bool removed = false;
     };
 
-    // Appends entries on a second thread while the caller is still reading them, in the order
-    // given; the index is complete, and only then usable, once finish() has returned.
+    // Prepares entries on helper threads while the caller is still reading them: each helper
+    // fills a part of its own, and finish() joins the parts in the order the entries were given
+    // and prepares the word lists. The index is usable only once finish() has returned.
     class Feeder
     {
     public:
@@ -42,24 +53,37 @@ public:
         Feeder(const Feeder&) = delete;
         Feeder& operator=(const Feeder&) = delete;
 
-        void add(const QString& source, const QString& target);
+        // The source in the encoding of encode().
+        void add(qint64 rowid, const char* text, int bytes);
         void finish();
+        // Stops the helpers without preparing what they have, after a failed or stopped read.
+        void abandon();
 
     private:
-        using Batch = std::vector<std::pair<QString, QString>>;
-        void hand(Batch batch);
-        void run();
+        struct Batch
+        {
+            std::vector<char> text;
+            std::vector<qint64> rowids;
+            std::vector<int> ends;
+            size_t number = 0;
+        };
+        void hand();
+        void run(int part);
 
         TmCandidateIndex* index;
         Batch filling;
         std::deque<Batch> queue;
+        // Per batch, in the order given: the part that prepared it and its number of entries.
+        std::vector<std::pair<int, int>> batches;
+        std::vector<std::unique_ptr<TmCandidateIndex>> parts;
         std::mutex lock;
         std::condition_variable ready;
         bool done = false;
-        std::thread worker;
+        std::vector<std::thread> workers;
     };
 
-    TmCandidateIndex() = default;
+    TmCandidateIndex();
+    ~TmCandidateIndex();
     // The lookup tables point into the stored texts.
     TmCandidateIndex(const TmCandidateIndex&) = delete;
     TmCandidateIndex& operator=(const TmCandidateIndex&) = delete;
@@ -68,45 +92,120 @@ public:
     using Visitor = std::function<void(int entry, double score)>;
 
     // Adds an entry after the others; returns its number.
-    int append(const QString& source, const QString& target);
+    int append(qint64 rowid, const QString& source);
+    int appendEncoded(qint64 rowid, const char* text, int bytes);
+    // Ranks the words and lists the entries so far under their rarest words; entries appended
+    // later are listed on their own. Lookups need it.
+    void finish();
+    // The entry is no longer found or visited.
+    void remove(int entry);
+    void setRowid(int entry, qint64 rowid);
+
     // Number of the entry with exactly this source text, -1 when there is none.
     int find(const QString& source) const;
-    void setTarget(int entry, const QString& target);
+    int findEncoded(const char* text, int bytes) const;
+    // Every entry with exactly this source text, in entry order: rows whose stored bytes differ
+    // can read back as the same text.
+    std::vector<int> findAll(const QString& source) const;
     const Entry& at(int entry) const { return entries[size_t(entry)]; }
+    QString source(int entry) const;
+    // Entries appended, removed ones included.
     int size() const { return int(entries.size()); }
+    int liveCount() const { return int(entries.size()) - removedCount; }
 
     // Visits every entry whose source is not the query's own text, that passes the length
     // pre-filter at threshold, and whose score is at least threshold and at least *needed.
     // The visitor may raise *needed while the search runs; threshold must be above 0.
     void search(const SimilarityText& query, double threshold, const double* needed, const Visitor& visit) const;
 
-private:
-    void searchCharacters(const SimilarityText& query, double threshold, const double* needed,
-                          const Visitor& visit) const;
-    void searchTokens(const SimilarityText& query, double threshold, const double* needed,
-                      const Visitor& visit) const;
+    // UTF-8 in which a lone surrogate is written like a code point of its own, so that two texts
+    // are equal exactly when their encodings are, and byte order is code point order.
+    static QByteArray encode(const QString& text);
+    static QString decode(const char* text, int bytes);
+    // Byte order of the two entries' sources, the order of SQLite's binary collation.
+    bool sourceLess(int a, int b) const;
 
-    int tokenId(std::u16string_view word) const;
-    int addToken(std::u16string_view word);
+    // Reads the row id and source of every memory row of the language pair, in the order in
+    // which "SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?" returns them, and
+    // prepares them. False with the driver's message when the read fails.
+    static bool load(const QSqlDatabase& db, const QString& sourceLanguage, const QString& targetLanguage,
+                     TmCandidateIndex* index, QString* error);
+    static bool load(sqlite3* db, const QString& sourceLanguage, const QString& targetLanguage,
+                     TmCandidateIndex* index, QString* error);
+    // The connection's SQLite handle, null when the driver is not SQLite.
+    static sqlite3* sqliteHandle(const QSqlDatabase& db);
+
+private:
+    struct Arena;
+    struct Query;
+
+    void searchCharacters(const SimilarityText& query, const Query& prepared, double threshold, const double* needed,
+                          const Visitor& visit) const;
+    void searchTokens(const SimilarityText& query, const Query& prepared, double threshold, const double* needed,
+                      const Visitor& visit) const;
+    // Scores one entry word by word when it can reach the needed score.
+    void scoreTokens(int number, const Query& prepared, double threshold, const double* needed,
+                     const Visitor& visit) const;
+    QString lowerSource(const Entry& entry) const;
+
+    int findWord(const char* text, int bytes) const;
+    int addWord(const char* text, int bytes);
+    void addToken(int number, int id);
+    void insertSource(int number);
+    // Puts an appended entry into the lookup tables.
+    void place(int number);
+    // Takes over the entries of parts prepared on their own, in the order of the batches.
+    void absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& parts, const std::vector<std::pair<int, int>>& batches);
+    void listedWords(int number, std::vector<std::pair<qint32, quint32>>* out) const;
+    qint64 orderOf(int word) const;
 
     std::vector<Entry> entries;
-    std::vector<int> tokens;
-    // Word texts by number; the dictionary's keys point into them (a QString's text stays put).
-    std::vector<QString> words;
-    std::unordered_map<std::u16string_view, int> dictionary;
-    // Keys point into the entries' source texts, which are never changed.
-    std::unordered_map<std::u16string_view, int> bySource;
-    std::vector<std::vector<int>> postings;
+    std::unique_ptr<Arena> texts;
+    std::unique_ptr<Arena> tokenStore;
+    std::vector<std::unique_ptr<Arena>> absorbed;
+    // A part only prepares entries; the index that absorbs it makes the lookup tables.
+    bool part = false;
+    int removedCount = 0;
+
+    // Words: their UTF-8 texts with the first eight bytes as a number, how many entries hold
+    // them while appending (and the last one counted), and an open-addressing table of
+    // (hash << 32 | word number + 1).
+    struct Word
+    {
+        quint64 prefix = 0;
+        const char* text = nullptr;
+        qint32 bytes = 0;
+        qint32 entries = 0;
+        qint32 lastEntry = -1;
+    };
+    std::unique_ptr<Arena> wordTexts;
+    std::vector<Word> words;
+    std::vector<quint64> wordSlots;
+
+    // Open-addressing table of entry numbers + 1 by source.
+    std::vector<quint32> sourceSlots;
+    int sourceUsed = 0;
+
+    // After finish(): a fixed order of the words, rarest first, and per word the entries that
+    // hold it among their rarest words, packed with how far up the word sits.
+    bool finished = false;
+    // Whether entries are listed under words at all (entry numbers fit the packing).
+    bool listed = false;
+    int rankedWords = 0;
+    std::vector<qint32> rank;
+    std::vector<std::vector<quint32>> postings;
+
     // Entries of at most the character-mode length, by lower-case length: all of them, and
     // those with at most the character-mode number of words.
-    std::vector<std::vector<int>> shortByLength;
-    std::vector<std::vector<int>> fewWordsByLength;
-    std::vector<int> scratch;
-    std::vector<char16_t> lowered;
+    std::vector<std::vector<qint32>> shortByLength;
+    std::vector<std::vector<qint32>> fewWordsByLength;
+
+    std::vector<qint32> scratch;
+    std::vector<char> lowered;
     mutable std::vector<quint32> seen;
     // Occurrences of each word in the query, and per candidate those already paired with it.
-    mutable std::vector<int> queryCount;
-    mutable std::vector<int> pairedCount;
+    mutable std::vector<qint32> queryCount;
+    mutable std::vector<qint32> pairedCount;
     mutable quint32 stamp = 0;
 };
 

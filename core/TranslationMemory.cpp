@@ -1,6 +1,7 @@
 #include "TranslationMemory.h"
 
 #include "ProjectInternal.h"
+#include "TmCandidateIndex.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,11 +12,11 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace Marlovex {
 
 namespace {
-
-constexpr qint64 kReadMapSize = qint64(1) << 31;
 
 QString nowText()
 {
@@ -186,10 +187,6 @@ bool TranslationMemory::readEntries(const QString& sourceLanguage, const QString
                                     const std::function<void(const QString& source, const QString& target)>& fn) const
 {
     QSqlQuery query(db());
-    // The rows come in key order, each one fetched from the table on its own: reading the file
-    // through a memory map spares a system call and a copy per page. The setting only concerns
-    // this connection's reads.
-    query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kReadMapSize));
     // Read once from first to last row: no copy of the whole result kept for scrolling back.
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
@@ -200,6 +197,38 @@ bool TranslationMemory::readEntries(const QString& sourceLanguage, const QString
     while (query.next())
         fn(query.value(0).toString(), query.value(1).toString());
     return query.lastError().type() == QSqlError::NoError;
+}
+
+bool TranslationMemory::loadIndex(const QString& sourceLanguage, const QString& targetLanguage,
+                                  TmCandidateIndex* index) const
+{
+    QString error;
+    if (TmCandidateIndex::load(db(), sourceLanguage, targetLanguage, index, &error))
+        return true;
+    qWarning().noquote() << "Global TM read failed:" << error;
+    return false;
+}
+
+QString TranslationMemory::fileName() const
+{
+    sqlite3* handle = TmCandidateIndex::sqliteHandle(db());
+    const char* name = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+bool TranslationMemory::readEntry(qint64 id, const QString& sourceLanguage, const QString& targetLanguage,
+                                  QString* source, QString* target) const
+{
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE rowid=? AND src_lang=? AND tgt_lang=?"));
+    query.addBindValue(id);
+    query.addBindValue(sourceLanguage);
+    query.addBindValue(targetLanguage);
+    if (!query.exec() || !query.next())
+        return false;
+    *source = query.value(0).toString();
+    *target = query.value(1).toString();
+    return true;
 }
 
 QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const QString& targetLanguage,

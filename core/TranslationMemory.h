@@ -12,6 +12,8 @@
 
 namespace Marlovex {
 
+class TmCandidateIndex;
+
 // One source/target pair of a memory.
 struct TmEntry
 {
@@ -53,6 +55,14 @@ public:
     // The same rows in the same order, handed over one by one; false when the read failed.
     bool readEntries(const QString& sourceLanguage, const QString& targetLanguage,
                      const std::function<void(const QString& source, const QString& target)>& fn) const;
+    // Prepares the row ids and sources of the pair, read in the order of entries(); false when
+    // the read failed.
+    bool loadIndex(const QString& sourceLanguage, const QString& targetLanguage, TmCandidateIndex* index) const;
+    // The database file as SQLite names it; empty for a memory without a file.
+    QString fileName() const;
+    // Source and target of the entry with this id in the pair; false when there is none.
+    bool readEntry(qint64 id, const QString& sourceLanguage, const QString& targetLanguage, QString* source,
+                   QString* target) const;
     // Newest first; the filter matches source or target as a literal substring.
     QList<TmRecord> records(const QString& sourceLanguage, const QString& targetLanguage, const QString& filter,
                             int limit) const;

@@ -5,6 +5,7 @@
 #include "TranslationMemory.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -21,7 +22,52 @@ QStringList sources(const QList<TmMatch>& matches)
     return result;
 }
 
+// Lines that all score 0.8 against each other word by word, so every one is suggested for every other.
+const QStringList kSessionLines{"Open the project file now",   "Close the project file now",
+                                "Open the project folder now", "Save the project file now",
+                                "Print the project file now",  "Open the project file later",
+                                "Close the project file later"};
+
+// Every suggestion for every line, as text: what the translator would see row by row.
+QStringList allSuggestions(const Project& project)
+{
+    QStringList result;
+    for (const QString& line : kSessionLines) {
+        QStringList parts;
+        for (const TmMatch& match : project.tmMatches(line, QStringLiteral("de"), 0.6, 10))
+            parts << QStringLiteral("%1=>%2 %3%4").arg(match.source, match.target).arg(match.score).arg(
+                match.fromGlobal ? "@g" : "");
+        result << line + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    }
+    return result;
+}
+
+// Each row's text, status and last history origin.
+QStringList rowStates(const Project& project, qint64 doc)
+{
+    QStringList result;
+    for (const SegmentRow& row : project.segments(doc, QStringLiteral("de"))) {
+        const QList<HistoryEntry> history = project.translationHistory(row.id, QStringLiteral("de"));
+        result << QStringLiteral("%1|%2|%3").arg(row.text).arg(int(row.status)).arg(
+            history.isEmpty() ? QString() : history.first().origin);
+    }
+    return result;
+}
+
+// What happens to the project file between the first suggestions and the next ones.
+enum class FileChange {
+    RefusedWrite,
+    FailedBatchCommit,
+    LockedBatchCommit,
+    SecondProject,
+    RawInsert,
+    RawDelete,
+    RawTargetChange,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(FileChange)
 
 class TestProjectMemory : public QObject
 {
@@ -71,6 +117,8 @@ private slots:
     void projectBeforeGlobalAndNoDuplicates();
     void limit();
     void cacheDroppedPerLanguage();
+    void suggestionsFollowTheFile_data();
+    void suggestionsFollowTheFile();
     void preTranslation();
     void preTranslationWithoutCandidates();
     void addToGlobal();
@@ -99,17 +147,17 @@ void TestProjectMemory::identicalFirstWhateverThreshold()
 
 void TestProjectMemory::lengthPrefilterBoundary_data()
 {
-    // A query of 70 units against shorter stored texts: around the 0.6 threshold's length
-    // window (21 units) nothing reaches the threshold; a low threshold shows that candidates just
-    // inside any window are still scored and kept with their exact score.
+    // A query of 70 units against stored texts with the same three words: word by word they score
+    // 0.99 whatever their lengths, so only the length pre-filter decides. At 0.6 it passes over a
+    // text shorter than 21 units (70 x 0.6 x 0.5 = 21).
     QTest::addColumn<int>("storedLength");
     QTest::addColumn<double>("threshold");
     QTest::addColumn<bool>("kept");
     QTest::newRow("20 of 70 at 0.6") << 20 << 0.6 << false;
-    QTest::newRow("21 of 70 at 0.6") << 21 << 0.6 << false;
-    QTest::newRow("21 of 70 at 0.3") << 21 << 0.3 << true;
-    QTest::newRow("20 of 70 at 0.25") << 20 << 0.25 << true;
-    QTest::newRow("8 of 70 at 0.25") << 8 << 0.25 << false;
+    QTest::newRow("21 of 70 at 0.6") << 21 << 0.6 << true;
+    QTest::newRow("26 of 70 at 0.75") << 26 << 0.75 << false;
+    QTest::newRow("27 of 70 at 0.75") << 27 << 0.75 << true;
+    QTest::newRow("16 of 70 at 0.45") << 16 << 0.45 << true;
 }
 
 void TestProjectMemory::lengthPrefilterBoundary()
@@ -117,13 +165,16 @@ void TestProjectMemory::lengthPrefilterBoundary()
     QFETCH(int, storedLength);
     QFETCH(double, threshold);
     QFETCH(bool, kept);
-    const QString query(70, QLatin1Char('a'));
-    const QString stored(storedLength, QLatin1Char('a'));
+    const QString words = QStringLiteral("alpha beta gamma");
+    const QString query = words.leftJustified(70, QLatin1Char('.'));
+    const QString stored = words.leftJustified(storedLength, QLatin1Char('!'));
+    QCOMPARE(query.size(), 70);
+    QCOMPARE(stored.size(), storedLength);
     QVERIFY(project->upsertTm(stored, QStringLiteral("de"), QStringLiteral("x")));
     const QList<TmMatch> matches = project->tmMatches(query, QStringLiteral("de"), threshold, 5);
     QCOMPARE(matches.size(), kept ? 1 : 0);
     if (kept)
-        QCOMPARE(matches.first().score, similarity(query, stored));
+        QCOMPARE(matches.first().score, 0.99);
 }
 
 void TestProjectMemory::thresholdEqualityKept()
@@ -168,13 +219,123 @@ void TestProjectMemory::cacheDroppedPerLanguage()
 {
     const qint64 doc = importText("Welcome home\nWelcome home\n");
     project->addTarget(doc, QStringLiteral("de"));
+    project->addTarget(doc, QStringLiteral("fr"));
+    QVERIFY(project->upsertTm(QStringLiteral("Welcome back"), QStringLiteral("fr"), QStringLiteral("Bon retour")));
+    QVERIFY(project->upsertTm(QStringLiteral("Welcome homes"), QStringLiteral("fr"), QStringLiteral("Foyers")));
+    const QStringList french{"Welcome homes", "Welcome back"};
     QVERIFY(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("de"), 0.6, 5).isEmpty());
-    QVERIFY(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("fr"), 0.6, 5).isEmpty());
+    QCOMPARE(sources(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("fr"), 0.6, 5)), french);
     const QList<SegmentRow> rows = project->segments(doc, QStringLiteral("de"));
     QVERIFY(project->setTranslation(rows.first().id, QStringLiteral("de"), QStringLiteral("Willkommen"), Confirmed,
                                     QStringLiteral("manual")));
-    QCOMPARE(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("de"), 0.6, 5).size(), 1);
-    QVERIFY(project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("fr"), 0.6, 5).isEmpty());
+    const QList<TmMatch> german = project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("de"), 0.6, 5);
+    QCOMPARE(sources(german), QStringList{"Welcome home"});
+    QCOMPARE(german.first().target, QStringLiteral("Willkommen"));
+    const QList<TmMatch> after = project->tmMatches(QStringLiteral("Welcome home"), QStringLiteral("fr"), 0.6, 5);
+    QCOMPARE(sources(after), french);
+    QCOMPARE(after.first().target, QStringLiteral("Foyers"));
+    QCOMPARE(after.at(1).target, QStringLiteral("Bon retour"));
+}
+
+void TestProjectMemory::suggestionsFollowTheFile_data()
+{
+    QTest::addColumn<FileChange>("change");
+    QTest::newRow("refused write") << FileChange::RefusedWrite;
+    QTest::newRow("failed batch commit") << FileChange::FailedBatchCommit;
+    QTest::newRow("batch commit refused by a lock") << FileChange::LockedBatchCommit;
+    QTest::newRow("second project on the file") << FileChange::SecondProject;
+    QTest::newRow("raw client inserts") << FileChange::RawInsert;
+    QTest::newRow("raw client deletes") << FileChange::RawDelete;
+    QTest::newRow("raw client changes a target") << FileChange::RawTargetChange;
+}
+
+// Whatever happened to the file, suggestions and pre-translation are those of a project opened
+// afresh on it.
+void TestProjectMemory::suggestionsFollowTheFile()
+{
+    QFETCH(FileChange, change);
+    const qint64 doc = importText(kSessionLines.join(QLatin1Char('\n')).toUtf8());
+    QVERIFY(project->addTarget(doc, QStringLiteral("de")));
+    const QList<SegmentRow> rows = project->segments(doc, QStringLiteral("de"));
+    const auto confirm = [&](Project& target, int row) {
+        return target.setTranslation(rows.at(row).id, QStringLiteral("de"), QStringLiteral("Z%1").arg(row), Confirmed,
+                                     QStringLiteral("manual"));
+    };
+    TestSupport::SideConnection side(project->path);
+    if (change == FileChange::RefusedWrite)
+        QVERIFY2(side.refuse(QStringLiteral("BEFORE INSERT ON tm WHEN NEW.source='%1'").arg(kSessionLines.at(1))),
+                 qPrintable(side.lastError));
+    QVERIFY(confirm(*project, 0));
+    QVERIFY(!allSuggestions(*project).isEmpty());
+
+    switch (change) {
+    case FileChange::RefusedWrite:
+        QVERIFY(!confirm(*project, 1));
+        QVERIFY(confirm(*project, 2));
+        QVERIFY(confirm(*project, 3));
+        break;
+    case FileChange::FailedBatchCommit:
+        QVERIFY(project->beginBatch());
+        QVERIFY(confirm(*project, 1));
+        QVERIFY(confirm(*project, 2));
+        allSuggestions(*project);
+        // A deferred foreign key that is still broken refuses the commit.
+        QVERIFY(project->run(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
+        QVERIFY(project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
+                                            "VALUES(999999,'de','x',1,'2024-01-01T00:00:00Z')")));
+        QVERIFY(!project->endBatch());
+        QVERIFY(confirm(*project, 3));
+        break;
+    case FileChange::LockedBatchCommit: {
+        QVERIFY(project->beginBatch());
+        QVERIFY(confirm(*project, 1));
+        QVERIFY(confirm(*project, 2));
+        allSuggestions(*project);
+        QVERIFY(side.db().transaction());
+        QSqlQuery read(side.db());
+        QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM tm")) && read.next());
+        QVERIFY(!project->endBatch());
+        read.finish();
+        QVERIFY(side.db().commit());
+        QVERIFY(confirm(*project, 3));
+        break;
+    }
+    case FileChange::SecondProject: {
+        QString error;
+        auto second = Project::open(project->path, &error);
+        QVERIFY2(second, qPrintable(error));
+        QVERIFY(confirm(*second, 1));
+        QVERIFY(second->upsertTm(kSessionLines.at(0), QStringLiteral("de"), QStringLiteral("anders")));
+        break;
+    }
+    case FileChange::RawInsert:
+        QVERIFY2(side.run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                         "VALUES('en','de','%1','roh','2024-01-01T00:00:00Z')")
+                              .arg(kSessionLines.at(4))),
+                 qPrintable(side.lastError));
+        break;
+    case FileChange::RawDelete:
+        QVERIFY2(side.run(QStringLiteral("DELETE FROM tm WHERE source='%1'").arg(kSessionLines.at(0))),
+                 qPrintable(side.lastError));
+        break;
+    case FileChange::RawTargetChange:
+        QVERIFY2(side.run(QStringLiteral("UPDATE tm SET target='roh' WHERE source='%1'").arg(kSessionLines.at(0))),
+                 qPrintable(side.lastError));
+        break;
+    }
+
+    QString error;
+    const auto fresh = Project::open(project->path, &error);
+    QVERIFY2(fresh, qPrintable(error));
+    QCOMPARE(allSuggestions(*project), allSuggestions(*fresh));
+
+    const QString copy = TestSupport::tempProjectPath(QStringLiteral("twin"));
+    QVERIFY(QFile::copy(project->path, copy));
+    const auto twin = Project::open(copy, &error);
+    QVERIFY2(twin, qPrintable(error));
+    QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), 0.6),
+             twin->applyTranslationMemory(doc, QStringLiteral("de"), 0.6));
+    QCOMPARE(rowStates(*project, doc), rowStates(*twin, doc));
 }
 
 void TestProjectMemory::preTranslation()
@@ -186,7 +347,8 @@ void TestProjectMemory::preTranslation()
     const QList<SegmentRow> before = project->segments(doc, QStringLiteral("de"));
     QVERIFY(project->setTranslation(before.at(1).id, QStringLiteral("de"), QStringLiteral("Fertig"), Confirmed,
                                     QStringLiteral("manual")));
-    // Row 0: project 0.8-ish vs global identical; row 2: only a global candidate.
+    // Row 0: project 0.8 (one of five words changed) against a global identical text; row 2: only a
+    // global candidate.
     QVERIFY(project->upsertTm(QStringLiteral("The quick brown fox jumped"), QStringLiteral("de"),
                               QStringLiteral("projekt")));
     QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("The quick brown fox jumps"),
@@ -204,16 +366,12 @@ void TestProjectMemory::preTranslation()
              QStringLiteral("tm:100%"));
     QCOMPARE(after.at(1).text, QStringLiteral("Fertig"));
     QCOMPARE(after.at(1).status, Confirmed);
-    const double score = similarity(QStringLiteral("The lazy dog sleeps all day"),
-                                    QStringLiteral("The lazy dog sleeps all night"));
-    if (score >= 0.75) {
-        QCOMPARE(after.at(2).text, QStringLiteral("Der faule Hund schläft"));
-        QCOMPARE(project->translationHistory(after.at(2).id, QStringLiteral("de")).first().origin,
-                 QStringLiteral("tm:%1%").arg(int(score * 100)));
-        QCOMPARE(filled, 2);
-    } else {
-        QCOMPARE(filled, 1);
-    }
+    // Six words against six with one replaced: 1 - 1/6.
+    QCOMPARE(after.at(2).text, QStringLiteral("Der faule Hund schläft"));
+    QCOMPARE(after.at(2).status, Draft);
+    QCOMPARE(project->translationHistory(after.at(2).id, QStringLiteral("de")).first().origin,
+             QStringLiteral("tm:83%"));
+    QCOMPARE(filled, 2);
     QCOMPARE(after.at(3).status, Untranslated);
 }
 

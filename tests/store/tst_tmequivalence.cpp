@@ -1,4 +1,5 @@
 #include "Project.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
@@ -6,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -292,18 +295,27 @@ class TestTmEquivalence : public QObject
 
 private:
     std::unique_ptr<Project> project;
+    // A second project and raw SQLite clients on the same two files, as other programs would write.
+    std::unique_ptr<Project> otherProject;
+    std::unique_ptr<TestSupport::SideConnection> rawProject;
+    std::unique_ptr<TestSupport::SideConnection> rawGlobal;
     std::shared_ptr<TranslationMemory> global;
     std::shared_ptr<TranslationMemory> otherHandle;
     QStringList known;
 
     // The candidates exactly as the memory describes its visit: project rows as SQLite returns
-    // them, then the global entries whose source the project does not hold.
-    QList<PlainCandidate> plainCandidates(const QString& language)
+    // them, then the global entries whose source the project does not hold. Read through a
+    // connection of their own, as a project opened afresh reads them, unless the project is in
+    // the middle of a transaction (its own connection then sees its uncommitted rows).
+    QList<PlainCandidate> plainCandidates(const QString& language, bool insideBatch = false)
     {
         QList<PlainCandidate> result;
         QSet<QString> sources;
-        QSqlQuery query = project->prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
-        if (!project->exec(query, {project->sourceLanguage, language}))
+        QSqlQuery query(insideBatch ? project->db() : rawProject->db());
+        query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?"));
+        query.addBindValue(project->sourceLanguage);
+        query.addBindValue(language);
+        if (!query.exec())
             return result;
         while (query.next()) {
             const QString source = query.value(0).toString();
@@ -351,10 +363,22 @@ private slots:
         otherHandle = TranslationMemory::open(memoryPath, &error);
         QVERIFY2(otherHandle, qPrintable(error));
         project->setGlobalTm(global);
+        otherProject = Project::open(project->path, &error);
+        QVERIFY2(otherProject, qPrintable(error));
+        rawProject = std::make_unique<TestSupport::SideConnection>(project->path);
+        rawGlobal = std::make_unique<TestSupport::SideConnection>(memoryPath);
+        // Writes of targets starting with "refuse" fail, as a full disk or a lock would make them.
+        QVERIFY(rawProject->run(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON tm WHEN NEW.target "
+                                               "LIKE 'refuse%' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")));
+        QVERIFY(rawProject->run(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON tm WHEN NEW.target "
+                                               "LIKE 'refuse%' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")));
         known.clear();
     }
     void cleanup()
     {
+        rawProject.reset();
+        rawGlobal.reset();
+        otherProject.reset();
         project.reset();
         global.reset();
         otherHandle.reset();
@@ -362,6 +386,11 @@ private slots:
 
     void suggestions_data();
     void suggestions();
+    void suggestionsWithFailuresAndOtherWriters_data();
+    void suggestionsWithFailuresAndOtherWriters();
+    void unusualTexts();
+    void backgroundPreparation_data();
+    void backgroundPreparation();
     void preTranslation();
     void versionMatching();
 };
@@ -369,24 +398,33 @@ private slots:
 void TestTmEquivalence::suggestions_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("seed 1") << 1u;
-    QTest::newRow("seed 2") << 2u;
-    QTest::newRow("seed 3") << 3u;
+    QTest::addColumn<int>("projectEntries");
+    QTest::addColumn<int>("globalEntries");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("seed 1") << 1u << 150 << 250 << 400;
+    QTest::newRow("seed 2") << 2u << 150 << 250 << 400;
+    QTest::newRow("seed 3") << 3u << 150 << 250 << 400;
+    // Enough entries to be read in several batches prepared on several threads, and listed by
+    // several threads.
+    QTest::newRow("seed 8, 20,000 global entries") << 8u << 6000 << 20000 << 60;
 }
 
 void TestTmEquivalence::suggestions()
 {
     QFETCH(quint32, seed);
+    QFETCH(int, projectEntries);
+    QFETCH(int, globalEntries);
+    QFETCH(int, steps);
     TextMaker maker(seed);
     const QString language = QStringLiteral("de");
-    fill(maker, language, 150, 250);
+    fill(maker, language, projectEntries, globalEntries);
 
     // Thresholds on the scores that small word and letter counts produce, and the two the
     // window uses; 0 and values above 1 cover the edges.
     const QList<double> thresholds{0.6, 0.75, 1.0 - 1.0 / 3.0, 0.5, 0.8, 0.9, 0.99, 1.0, 1.5, 0.0, 0.2, 1e-9};
     const QList<int> limits{5, 1, 0, 1000};
     QList<PlainCandidate> candidates = plainCandidates(language);
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < steps; ++step) {
         // Confirmations and writes of other handles between lookups, as in a working session.
         const int write = int(maker.random.bounded(40));
         if (write < 3) {
@@ -416,6 +454,251 @@ void TestTmEquivalence::suggestions()
                                  .arg(threshold)
                                  .arg(limit)
                                  .arg(describe(expected), describe(actual))));
+    }
+}
+
+void TestTmEquivalence::suggestionsWithFailuresAndOtherWriters_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 4") << 4u;
+    QTest::newRow("seed 5") << 5u;
+}
+
+// Lookups between refused writes, failed batches, writes of a second project and of raw SQLite
+// clients on both files: always what a fresh read returns.
+void TestTmEquivalence::suggestionsWithFailuresAndOtherWriters()
+{
+    QFETCH(quint32, seed);
+    TextMaker maker(seed);
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 120, 200);
+    const QList<double> thresholds{0.6, 0.75, 0.5, 0.9, 0.3};
+    const auto check = [&](bool insideBatch, const QString& when) {
+        const QList<PlainCandidate> candidates = plainCandidates(language, insideBatch);
+        for (int i = 0; i < 3; ++i) {
+            const QString query = maker.query(known);
+            const double threshold = thresholds.at(int(maker.random.bounded(thresholds.size())));
+            const QList<TmMatch> expected = plainMatches(candidates, query, threshold, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, threshold, 5);
+            if (!sameMatches(expected, actual))
+                return QStringLiteral("after %1: query \"%2\" at %3\nexpected %4\nactual   %5")
+                    .arg(when, query)
+                    .arg(threshold)
+                    .arg(describe(expected), describe(actual));
+        }
+        return QString();
+    };
+    const auto someKnown = [&] { return known.at(int(maker.random.bounded(known.size()))); };
+    const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
+
+    for (int step = 0; step < 150; ++step) {
+        const int kind = int(maker.random.bounded(9));
+        QString when;
+        switch (kind) {
+        case 0: {
+            when = QStringLiteral("a confirmation");
+            const QString source = maker.query(known);
+            QVERIFY(project->upsertTm(source, language, QStringLiteral("c%1").arg(step)));
+            known << source;
+            break;
+        }
+        case 1:
+            when = QStringLiteral("refused writes");
+            QVERIFY(!project->upsertTm(maker.query(known), language, QStringLiteral("refuse%1").arg(step)));
+            QVERIFY(!project->upsertTm(someKnown(), language, QStringLiteral("refuse%1").arg(step)));
+            QVERIFY(project->upsertTm(maker.query(known), language, QStringLiteral("after%1").arg(step)));
+            break;
+        case 2: {
+            when = QStringLiteral("a failed batch");
+            QVERIFY(project->beginBatch());
+            for (int i = 0; i < 3; ++i) {
+                const QString source = i == 0 ? someKnown() : maker.query(known);
+                QVERIFY(project->upsertTm(source, language, QStringLiteral("b%1.%2").arg(step).arg(i)));
+                known << source;
+            }
+            const QString inside = check(true, QStringLiteral("writes inside a batch"));
+            QVERIFY(project->run(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
+            QVERIFY(project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
+                                                "VALUES(999999,'de','x',1,'2024-01-01T00:00:00Z')")));
+            QVERIFY(!project->endBatch());
+            if (!inside.isEmpty())
+                QFAIL(qPrintable(inside));
+            break;
+        }
+        case 3: {
+            when = QStringLiteral("a write of a second project");
+            const QString source = maker.query(known);
+            QVERIFY(otherProject->upsertTm(source, language, QStringLiteral("o%1").arg(step)));
+            known << source;
+            break;
+        }
+        case 4: {
+            when = QStringLiteral("a raw insert into the project file");
+            const QString source = maker.query(known);
+            rawProject->run(QStringLiteral("INSERT OR REPLACE INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                           "VALUES('en','de',%1,'r%2','2024-01-01T00:00:00Z')")
+                                .arg(quoted(source))
+                                .arg(step));
+            known << source;
+            break;
+        }
+        case 5:
+            when = QStringLiteral("raw deletions and a changed target in the project file");
+            QVERIFY(rawProject->run(QStringLiteral("DELETE FROM tm WHERE source=%1").arg(quoted(someKnown()))));
+            QVERIFY(rawProject->run(QStringLiteral("UPDATE tm SET target='u%1' WHERE source=%2")
+                                        .arg(step)
+                                        .arg(quoted(someKnown()))));
+            break;
+        case 6: {
+            when = QStringLiteral("a raw insert into the global file");
+            const QString source = maker.query(known);
+            rawGlobal->run(QStringLiteral("INSERT OR REPLACE INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                          "VALUES('en','de',%1,'rg%2','2024-01-01T00:00:00Z')")
+                               .arg(quoted(source))
+                               .arg(step));
+            known << source;
+            break;
+        }
+        case 7:
+            when = QStringLiteral("raw deletions and a changed target in the global file");
+            QVERIFY(rawGlobal->run(QStringLiteral("DELETE FROM tm WHERE source=%1").arg(quoted(someKnown()))));
+            QVERIFY(rawGlobal->run(QStringLiteral("UPDATE tm SET target='ug%1' WHERE source=%2")
+                                       .arg(step)
+                                       .arg(quoted(someKnown()))));
+            break;
+        default:
+            when = QStringLiteral("nothing");
+            break;
+        }
+        const QString failure = check(false, when);
+        if (!failure.isEmpty())
+            QFAIL(qPrintable(failure));
+    }
+}
+
+// Texts that differ only in a lone surrogate, a replacement character, a surrogate pair or an
+// embedded NUL. SQLite stores a lone surrogate as bytes of its own but hands it back as U+FFFD,
+// so several rows of one memory can read back as the same text: each of them is identical.
+void TestTmEquivalence::unusualTexts()
+{
+    const QString language = QStringLiteral("de");
+    const QChar high(char16_t(0xD800));
+    const QChar low(char16_t(0xDC00));
+    const QStringList texts{QStringLiteral("Ende der Datei") + high,
+                            QStringLiteral("Ende der Datei") + QChar(char16_t(0xFFFD)),
+                            QStringLiteral("Ende der Datei") + high + low,
+                            QStringLiteral("Ende der Datei") + low,
+                            QStringLiteral("Ende der Datei") + QChar(char16_t(0)),
+                            QStringLiteral("Ende der Datei") + high + QStringLiteral("x"),
+                            QStringLiteral("Ende der Datei"),
+                            QStringLiteral("ende der datei ") + high,
+                            high + QStringLiteral(" ") + low};
+    for (int i = 0; i < texts.size(); ++i) {
+        QVERIFY(global->upsert(project->sourceLanguage, language, texts.at(i), QStringLiteral("g%1").arg(i)));
+        if (i == 0 || i == 3 || i == 4 || i == 6 || i == 8)
+            QVERIFY(project->upsertTm(texts.at(i), language, QStringLiteral("p%1").arg(i)));
+    }
+    QVERIFY(global->upsert(project->sourceLanguage, language, QStringLiteral("Anfang") + high,
+                           QStringLiteral("a1")));
+    QVERIFY(global->upsert(project->sourceLanguage, language, QStringLiteral("Anfang") + low, QStringLiteral("a2")));
+    const QList<PlainCandidate> candidates = plainCandidates(language);
+    QStringList queries = texts;
+    queries << QStringLiteral("Anfang") + QChar(char16_t(0xFFFD)) << QStringLiteral("Anfang!");
+    for (const QString& query : std::as_const(queries)) {
+        for (double threshold : {0.6, 0.9, 0.99}) {
+            const QList<TmMatch> expected = plainMatches(candidates, query, threshold, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, threshold, 5);
+            QVERIFY2(sameMatches(expected, actual),
+                     qPrintable(QStringLiteral("expected %1\nactual   %2").arg(describe(expected), describe(actual))));
+        }
+    }
+}
+
+// What lands on the global memory while its candidates are prepared in the background.
+enum class Landing { Nothing, OwnWrite, OtherHandleWrite, RawDelete, RawTargetChange, OwnRemoval, OpenOwnBatch };
+
+void TestTmEquivalence::backgroundPreparation_data()
+{
+    QTest::addColumn<int>("landing");
+    QTest::addColumn<int>("delayMs");
+    const QList<std::pair<const char*, Landing>> landings{{"nothing", Landing::Nothing},
+                                                          {"own write", Landing::OwnWrite},
+                                                          {"write of another handle", Landing::OtherHandleWrite},
+                                                          {"raw deletion", Landing::RawDelete},
+                                                          {"raw target change", Landing::RawTargetChange},
+                                                          {"own removal", Landing::OwnRemoval},
+                                                          {"open batch of its own", Landing::OpenOwnBatch}};
+    for (const auto& [name, landing] : landings) {
+        for (int delay : {0, 20})
+            QTest::addRow("%s after %d ms", name, delay) << int(landing) << delay;
+    }
+}
+
+// Attaching the memory starts preparing its candidates for the project's languages in the
+// background; a write that lands before, while or after they are read never shows in a lookup
+// as anything but what a fresh read returns.
+void TestTmEquivalence::backgroundPreparation()
+{
+    QFETCH(int, landing);
+    QFETCH(int, delayMs);
+    TextMaker maker(quint32(13 + landing));
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 500, 12000);
+    const QString path = TestSupport::tempFolder() + "/background.txt";
+    QVERIFY(TestSupport::writeFile(path, "One line\n"));
+    QString error;
+    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
+    QVERIFY(project->addTarget(project->documents().constLast().id, language));
+    const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
+
+    for (int round = 0; round < 4; ++round) {
+        // Attaching again stops the preparation under way and starts another.
+        project->setGlobalTm(global);
+        QThread::msleep(ulong(delayMs / 3));
+        project->setGlobalTm(global);
+        QThread::msleep(ulong(delayMs));
+        const QString source = maker.query(known);
+        known << source;
+        bool batchOpen = false;
+        switch (Landing(landing)) {
+        case Landing::Nothing:
+            break;
+        case Landing::OwnWrite:
+            QVERIFY(global->upsert(project->sourceLanguage, language, source, QStringLiteral("w%1").arg(round)));
+            break;
+        case Landing::OtherHandleWrite:
+            QVERIFY(otherHandle->upsert(project->sourceLanguage, language, source, QStringLiteral("o%1").arg(round)));
+            break;
+        case Landing::RawDelete:
+            QVERIFY(rawGlobal->run(QStringLiteral("DELETE FROM tm WHERE source=%1 OR id % 7 = %2")
+                                       .arg(quoted(known.at(int(maker.random.bounded(known.size())))))
+                                       .arg(round)));
+            break;
+        case Landing::RawTargetChange:
+            QVERIFY(rawGlobal->run(QStringLiteral("UPDATE tm SET target='t%1' || id WHERE id % 5 = %1").arg(round)));
+            break;
+        case Landing::OwnRemoval:
+            global->remove({qint64(maker.random.bounded(1, 12000)), qint64(maker.random.bounded(1, 12000))});
+            break;
+        case Landing::OpenOwnBatch:
+            QVERIFY(global->beginBatch());
+            QVERIFY(global->upsert(project->sourceLanguage, language, source, QStringLiteral("b%1").arg(round)));
+            batchOpen = true;
+            break;
+        }
+        // Inside the memory's own batch its connection sees the uncommitted row; so does the
+        // plain read through that connection.
+        const QList<PlainCandidate> candidates = plainCandidates(language);
+        for (int i = 0; i < 3; ++i) {
+            const QString query = i == 0 ? source : maker.query(known);
+            const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
+            QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("round %1 query \"%2\"\nexpected %3\nactual   %4")
+                                                                   .arg(round)
+                                                                   .arg(query, describe(expected), describe(actual))));
+        }
+        if (batchOpen)
+            QVERIFY(global->endBatch());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TranslationMemory.h"
 
+#include "Project.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
 #include "WarningLog.h"
@@ -57,6 +58,7 @@ private slots:
     void removeCounts();
     void failedCommitWritesNothing();
     void lockIsWaitedFor();
+    void readsWithoutMemoryMap();
 };
 
 void TestTranslationMemory::openCreatesFolderAndTable()
@@ -320,6 +322,25 @@ void TestTranslationMemory::lockIsWaitedFor()
     QVERIFY(written);
     QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
     QCOMPARE(memory->count("en", "de"), 1);
+}
+
+// An I/O error on a memory-mapped file arrives as SIGBUS instead of an error: the memory, often
+// on a shared drive, is read through ordinary reads only.
+void TestTranslationMemory::readsWithoutMemoryMap()
+{
+    QString error;
+    auto memory = TranslationMemory::open(memoryPath(), &error);
+    QVERIFY2(memory, qPrintable(error));
+    QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("Open the file"),
+                           QStringLiteral("Datei öffnen")));
+    auto project = Marlovex::Project::create(TestSupport::tempProjectPath(), QStringLiteral("p"), QStringLiteral("en"));
+    QVERIFY(project);
+    project->setGlobalTm(memory);
+    QCOMPARE(memory->entries(QStringLiteral("en"), QStringLiteral("de")).size(), 1);
+    QCOMPARE(project->tmMatches(QStringLiteral("Open the files"), QStringLiteral("de"), 0.6, 5).size(), 1);
+    QSqlQuery query(QSqlDatabase::database(memory->connectionName));
+    QVERIFY(query.exec(QStringLiteral("PRAGMA mmap_size")) && query.next());
+    QCOMPARE(query.value(0).toLongLong(), 0);
 }
 
 MARLOVEX_TEST_MAIN(TestTranslationMemory)

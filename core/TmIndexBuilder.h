@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace Marlovex {
+
+class TmCandidateIndex;
+
+// Prepares the index of one language pair of a memory file on a thread of its own, through a
+// read-only connection of its own, so that the first lookup finds it ready or waits only for
+// what is left.
+class TmIndexBuilder
+{
+public:
+    // file: the database file as SQLite names it (absolute).
+    TmIndexBuilder(const QString& file, const QString& sourceLanguage, const QString& targetLanguage);
+    // Stops a build that is still running.
+    ~TmIndexBuilder();
+    TmIndexBuilder(const TmIndexBuilder&) = delete;
+    TmIndexBuilder& operator=(const TmIndexBuilder&) = delete;
+
+    // Waits for the build. The index, or null when the read failed or another connection has
+    // committed since the rows were read (the caller then reads them itself).
+    std::shared_ptr<TmCandidateIndex> take();
+
+private:
+    void run();
+
+    QString file;
+    QString sourceLanguage;
+    QString targetLanguage;
+    std::shared_ptr<TmCandidateIndex> index;
+    bool read = false;
+    qint64 readVersion = -1;
+    // Guards connection against an interrupt while it opens or closes.
+    std::mutex lock;
+    sqlite3* connection = nullptr;
+    bool stopped = false;
+    std::thread worker;
+};
+
+} // namespace Marlovex
