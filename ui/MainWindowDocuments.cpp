@@ -27,7 +27,8 @@ QTreeWidgetItem* targetItem(QTreeWidget* tree, qint64 documentId, const QString&
         QTreeWidgetItem* document = tree->topLevelItem(i);
         for (int j = 0; j < document->childCount(); ++j) {
             QTreeWidgetItem* item = document->child(j);
-            if (item->data(0, kDocumentRole).toLongLong() == documentId && item->data(0, kTargetRole).toString() == code)
+            if (item->data(0, kDocumentRole).toLongLong() == documentId
+                && item->data(0, kTargetRole).toString() == code)
                 return item;
         }
     }

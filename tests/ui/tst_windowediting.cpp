@@ -61,7 +61,8 @@ public:
         , locked(how == QLatin1String("locked"))
     {
         if (locked)
-            active = project->run(QStringLiteral("PRAGMA busy_timeout=50")) && side.run(QStringLiteral("BEGIN IMMEDIATE"));
+            active = project->run(QStringLiteral("PRAGMA busy_timeout=50"))
+                && side.run(QStringLiteral("BEGIN IMMEDIATE"));
         else
             active = side.refuse(QStringLiteral("BEFORE INSERT ON translation_history"));
     }
@@ -597,7 +598,8 @@ void TestWindowEditing::failedStoreOnLeavingAsksToDiscard()
     bool left = false;
     QTimer::singleShot(0, this, [&] { left = leaveSegment(); });
     QVERIFY(driver.waitDone());
-    QCOMPARE(driver.titles, (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
+    QCOMPARE(driver.titles,
+             (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
     QTRY_COMPARE(left, discard);
 
     if (!discard) {
@@ -697,7 +699,8 @@ void TestWindowEditing::reloadingCommandKeepsFailedEdit()
     else
         QTimer::singleShot(0, window.get(), &MainWindow::preTranslate);
     driver.waitDone(1500);
-    QCOMPARE(driver.titles, (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
+    QCOMPARE(driver.titles,
+             (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
     QCOMPARE(project()->versions(documentId()).size(), 1);
     QCOMPARE(table()->currentIndex().row(), 0);
     QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
