@@ -763,6 +763,16 @@ Dies kann nicht rückgängig gemacht werden.</translation>
         <translation>Nichts zu bestätigen – das Ziel ist leer.</translation>
     </message>
     <message>
+        <source>Unsaved translation</source>
+        <translation>Nicht gespeicherte Übersetzung</translation>
+    </message>
+    <message>
+        <source>The changed translation could not be saved.
+Discard it? Choose No to keep it in the editor, so that you can save it later or copy it.</source>
+        <translation>Die geänderte Übersetzung konnte nicht gespeichert werden.
+Verwerfen? Wählen Sie „Nein“, um sie im Editor zu behalten, damit Sie sie später speichern oder kopieren können.</translation>
+    </message>
+    <message>
         <source>%1 segments set to &quot;%2&quot;.</source>
         <translation>%1 Segmente auf „%2“ gesetzt.</translation>
     </message>

@@ -264,6 +264,10 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    flushEditor();
+    // A translation that cannot be stored is only lost when the translator says so.
+    if (!flushOrDiscardEditor()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }

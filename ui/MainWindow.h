@@ -97,7 +97,9 @@ private:
     // Editing
     bool storeTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
     bool saveTranslation(int row, const QString& text, Marlovex::Status status, const QString& origin);
-    void flushEditor();
+    bool flushEditor();
+    bool flushOrDiscardEditor();
+    void returnToEditorRow();
     void reloadStoredRows();
     void refreshEditor();
 
@@ -116,6 +118,8 @@ private:
     qint64 currentDocumentId = -1;
     QString currentTarget;
     int editorRow = -1;
+    // Set while the table goes back to the editor's row after its text could not be stored.
+    bool returningToEditorRow = false;
     SegmentModel* model = nullptr;
     SegmentFilterProxy* proxy = nullptr;
     QLabel* statsLabel = nullptr;

@@ -20,6 +20,21 @@ namespace {
 const int kDocumentRole = Qt::UserRole;
 const int kTargetRole = Qt::UserRole + 1;
 
+// The tree item of a document's target language, or null.
+QTreeWidgetItem* targetItem(QTreeWidget* tree, qint64 documentId, const QString& code)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* document = tree->topLevelItem(i);
+        for (int j = 0; j < document->childCount(); ++j) {
+            QTreeWidgetItem* item = document->child(j);
+            if (item->data(0, kDocumentRole).toLongLong() == documentId
+                && item->data(0, kTargetRole).toString() == code)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Marlovex::DocumentInfo MainWindow::currentDocument() const
@@ -89,7 +104,13 @@ void MainWindow::refreshTree(qint64 documentId, const QString& target)
 
 void MainWindow::onTreeSelectionChanged()
 {
-    flushEditor();
+    if (!flushOrDiscardEditor()) {
+        // The translator keeps the text that could not be stored: the tree goes back to its item.
+        const QSignalBlocker blocker(ui->documentTree);
+        if (QTreeWidgetItem* item = targetItem(ui->documentTree, currentDocumentId, currentTarget))
+            ui->documentTree->setCurrentItem(item);
+        return;
+    }
     const QList<QTreeWidgetItem*> selected = ui->documentTree->selectedItems();
     if (selected.isEmpty()) {
         currentDocumentId = -1;
@@ -168,7 +189,8 @@ void MainWindow::addVersion()
         return;
     // The pending edit belongs to the version being replaced; store it before the import so it
     // is carried over like every other translation.
-    flushEditor();
+    if (!flushOrDiscardEditor())
+        return;
     QString error;
     if (project->addVersion(document.id, path, comment, &error) < 0) {
         showError(tr("Cannot add version"), error);

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "PlainText.h"
 #include "SegmentEditor.h"
 #include "SegmentHistoryDialog.h"
 #include "SegmentModel.h"
@@ -8,6 +9,7 @@
 
 #include <QMessageBox>
 #include <QPersistentModelIndex>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -37,13 +39,46 @@ bool MainWindow::saveTranslation(int row, const QString& text, Status status, co
     return true;
 }
 
-void MainWindow::flushEditor()
+bool MainWindow::flushEditor()
 {
     if (editorRow < 0 || editorRow >= model->rows.size() || !ui->editor->dirty || currentTarget.isEmpty())
-        return;
+        return true;
     const QString text = ui->editor->targetText();
+    // Cleared first so that a row change caused by the refilter does not store the text again.
     ui->editor->dirty = false;
-    saveTranslation(editorRow, text, Status::Draft, QStringLiteral("manual"));
+    if (saveTranslation(editorRow, text, Status::Draft, QStringLiteral("manual")))
+        return true;
+    // Keep what was typed: the editor still shows it and the next flush tries again.
+    ui->editor->dirty = true;
+    return false;
+}
+
+bool MainWindow::flushOrDiscardEditor()
+{
+    if (flushEditor())
+        return true;
+    // The editor's text is about to be replaced: drop it only when the translator says so.
+    const auto answer = showPlainMessage(this, QMessageBox::Question, tr("Unsaved translation"),
+                                         tr("The changed translation could not be saved.\nDiscard it? Choose No to "
+                                            "keep it in the editor, so that you can save it later or copy it."),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    ui->editor->dirty = false;
+    return true;
+}
+
+void MainWindow::returnToEditorRow()
+{
+    if (editorRow < 0 || editorRow >= model->rows.size())
+        return;
+    const QModelIndex back = proxy->mapFromSource(model->index(editorRow, 2));
+    if (!back.isValid())
+        return;
+    const QScopedValueRollback<bool> returning(returningToEditorRow, true);
+    ui->segmentTable->selectionModel()->setCurrentIndex(back, QItemSelectionModel::ClearAndSelect
+                                                                  | QItemSelectionModel::Rows);
+    ui->segmentTable->scrollTo(back);
 }
 
 void MainWindow::reloadStoredRows()
@@ -72,10 +107,18 @@ void MainWindow::refreshEditor()
 
 void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelIndex&)
 {
+    // The editor already shows this row, with the text that could not be stored.
+    if (returningToEditorRow)
+        return;
     // Storing the row being left can make the filter drop it, which shifts the view rows under
     // the index we were handed; the source row stays put.
     const QPersistentModelIndex target(current.isValid() ? proxy->mapToSource(current) : QModelIndex());
-    flushEditor();
+    if (!flushEditor()) {
+        // Stay with the text so that it can be stored again or copied. Once the click or key
+        // press that moved the table is done: the view still selects the clicked row after this.
+        QTimer::singleShot(0, this, &MainWindow::returnToEditorRow);
+        return;
+    }
     if (!target.isValid() || !project) {
         editorRow = -1;
         ui->editor->clear();
@@ -150,8 +193,9 @@ void MainWindow::setStatusOfSelection(Status status)
         if (source.isValid())
             rows << source.row();
     }
-    flushEditor();
-    if (rows.isEmpty())
+    // A pending edit that cannot be stored waits in the editor; the command would act on the
+    // stored text of its row instead of the typed one.
+    if (!flushEditor() || rows.isEmpty())
         return;
 
     if (!project->beginBatch()) {

@@ -72,6 +72,9 @@ void MainWindow::newProject()
     const QString code = chooseLanguage(tr("Source language"), QStringLiteral("en"), false);
     if (code.isEmpty())
         return;
+    // Before the file is written: a translator who keeps an edit that cannot be stored stays here.
+    if (!flushOrDiscardEditor())
+        return;
     QString error;
     std::unique_ptr<Marlovex::Project> created =
         Marlovex::Project::create(path, QFileInfo(path).completeBaseName(), code, &error);
@@ -93,6 +96,8 @@ void MainWindow::openProjectDialog()
 
 bool MainWindow::openProject(const QString& path)
 {
+    if (!flushOrDiscardEditor())
+        return false;
     QString error;
     std::unique_ptr<Marlovex::Project> opened = Marlovex::Project::open(absolutePath(path), &error);
     if (!opened) {

@@ -18,7 +18,9 @@ void MainWindow::preTranslate()
 {
     if (!project || currentDocumentId < 0 || currentTarget.isEmpty() || engine)
         return;
-    flushEditor();
+    // The rows are reloaded below, which empties the editor.
+    if (!flushOrDiscardEditor())
+        return;
     const int filled = project->applyTranslationMemory(currentDocumentId, currentTarget, 0.75);
     reloadSegments();
     if (filled < 0) {

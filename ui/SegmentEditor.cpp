@@ -7,6 +7,21 @@
 #include <QKeySequence>
 #include <QListWidgetItem>
 #include <QShortcut>
+#include <QTextDocument>
+
+namespace {
+
+// The field's text exactly as typed or pasted. toPlainText() would turn no-break spaces into plain
+// ones; only the document's own line separators (Return, Shift+Return) become line feeds.
+QString textOf(const QPlainTextEdit* edit)
+{
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
 
 SegmentEditor::SegmentEditor(QWidget* parent)
     : QWidget(parent)
@@ -22,7 +37,7 @@ SegmentEditor::SegmentEditor(QWidget* parent)
     connect(ui->draftButton, &QPushButton::clicked, this, &SegmentEditor::draftRequested);
     connect(ui->historyButton, &QPushButton::clicked, this, &SegmentEditor::historyRequested);
     connect(ui->copyButton, &QPushButton::clicked, this, [this] {
-        ui->targetEdit->setPlainText(ui->sourceEdit->toPlainText());
+        ui->targetEdit->setPlainText(textOf(ui->sourceEdit));
         dirty = true;
         focusTarget();
     });
@@ -100,7 +115,7 @@ void SegmentEditor::setSegment(const Marlovex::SegmentRow& row, const QList<Marl
 
 QString SegmentEditor::targetText() const
 {
-    return ui->targetEdit->toPlainText();
+    return textOf(ui->targetEdit);
 }
 
 void SegmentEditor::setTargetText(const QString& text)
@@ -116,7 +131,7 @@ void SegmentEditor::focusTarget()
 
 void SegmentEditor::updateTagWarning()
 {
-    const QString target = ui->targetEdit->toPlainText();
+    const QString target = textOf(ui->targetEdit);
     ui->tagWarningLabel->setVisible(!target.isEmpty()
-                                    && !Marlovex::InlineTags::consistent(ui->sourceEdit->toPlainText(), target));
+                                    && !Marlovex::InlineTags::consistent(textOf(ui->sourceEdit), target));
 }

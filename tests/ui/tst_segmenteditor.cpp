@@ -2,6 +2,9 @@
 #include "SegmentEditor.h"
 #include "TestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,6 +38,23 @@ TmMatch makeMatch(const QString& source, const QString& target, double score, bo
     return match;
 }
 
+// Types the text one key at a time, as a keyboard would: line feeds as Return, tabs as Tab,
+// everything else as a key that carries the character.
+void typeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        Qt::Key key = Qt::Key_unknown;
+        if (ch == QLatin1Char('\n'))
+            key = Qt::Key_Return;
+        else if (ch == QLatin1Char('\t'))
+            key = Qt::Key_Tab;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
 } // namespace
 
 class TestSegmentEditor : public QObject
@@ -59,6 +79,9 @@ private slots:
     void confirmShortcuts_data();
     void confirmShortcuts();
     void readOnlyWhenNotEditable();
+    void textComesBackAsTyped_data();
+    void textComesBackAsTyped();
+    void typedLineBreakIsLineFeed();
 };
 
 void TestSegmentEditor::suggestionText_data()
@@ -259,6 +282,69 @@ void TestSegmentEditor::readOnlyWhenNotEditable()
     QVERIFY(!editor.isEnabled());
     QVERIFY(editor.targetText().isEmpty());
     QCOMPARE(part<QListWidget>(editor, "tmList")->count(), 0);
+}
+
+void TestSegmentEditor::textComesBackAsTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no-break space") << QStringLiteral("10\u00a0km");
+    QTest::newRow("French quotes with no-break spaces") << QStringLiteral("\u00ab\u00a0Bonjour\u00a0\u00bb");
+    QTest::newRow("narrow no-break space") << QStringLiteral("1\u202f000\u202f\u20ac");
+    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\n\nthree\n");
+    QTest::newRow("tabs") << QStringLiteral("Name\tWert\t\t1");
+    QTest::newRow("tagged text") << QStringLiteral("<1>Seite\u00a05</1> und\u00ad<2>Ende</2>");
+}
+
+// Whatever way a text gets into the target field, the editor hands back exactly those characters:
+// the exported document and the memory must not get another text than the translator's.
+void TestSegmentEditor::textComesBackAsTyped()
+{
+    QFETCH(QString, text);
+    SegmentEditor editor;
+    auto* target = part<QPlainTextEdit>(editor, "targetEdit");
+
+    editor.setSegment(makeRow(QStringLiteral("x"), text), {}, {}, true);
+    QCOMPARE(editor.targetText(), text);
+
+    editor.setSegment(makeRow(text, QString()), {}, {}, true);
+    part<QPushButton>(editor, "copyButton")->click();
+    QCOMPARE(editor.targetText(), text);
+
+    TmMatch match;
+    match.source = QStringLiteral("x");
+    match.target = text;
+    match.score = 0.9;
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {match}, {}, true);
+    auto* list = part<QListWidget>(editor, "tmList");
+    emit list->itemActivated(list->item(0));
+    QCOMPARE(editor.targetText(), text);
+
+    editor.setTargetText(text);
+    QCOMPARE(editor.targetText(), text);
+
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {}, {}, true);
+    typeKeys(target, text);
+    QCOMPARE(editor.targetText(), text);
+    QVERIFY(editor.dirty);
+
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {}, {}, true);
+    QGuiApplication::clipboard()->setText(text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    target->paste();
+    QCOMPARE(editor.targetText(), text);
+}
+
+void TestSegmentEditor::typedLineBreakIsLineFeed()
+{
+    SegmentEditor editor;
+    editor.setSegment(makeRow(QStringLiteral("x"), QString()), {}, {}, true);
+    auto* target = part<QPlainTextEdit>(editor, "targetEdit");
+    QTest::keyClicks(target, QStringLiteral("one"));
+    QTest::keyClick(target, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(target, QStringLiteral("two"));
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClicks(target, QStringLiteral("three"));
+    QCOMPARE(editor.targetText(), QStringLiteral("one\ntwo\nthree"));
 }
 
 MARLOVEX_TEST_MAIN(TestSegmentEditor)

@@ -37,6 +37,39 @@ using TestSupport::DialogDriver;
 using TestSupport::OpenRecorder;
 using TestSupport::chooseLanguage;
 
+namespace {
+
+// Makes every store of a translation fail until lifted, as a full disk or another program would:
+// "refused" by a trigger, or "locked" by another connection that holds the write lock while the
+// window waits only briefly for it.
+class FailingStores
+{
+public:
+    FailingStores(Marlovex::Project* project, const QString& how)
+        : side(project->path)
+        , locked(how == QLatin1String("locked"))
+    {
+        if (locked)
+            active = project->run(QStringLiteral("PRAGMA busy_timeout=50"))
+                && side.run(QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            active = side.refuse(QStringLiteral("BEFORE INSERT ON translation_history"));
+    }
+
+    bool lift()
+    {
+        return side.run(locked ? QStringLiteral("ROLLBACK") : QStringLiteral("DROP TRIGGER refuse"));
+    }
+
+    bool active = false;
+
+private:
+    TestSupport::SideConnection side;
+    bool locked;
+};
+
+} // namespace
+
 class TestWindowEditing : public QObject
 {
     Q_OBJECT
@@ -142,6 +175,14 @@ private slots:
     void confirmEmptyTargetStoresNothing();
     void failedStoreKeepsTypedText_data();
     void failedStoreKeepsTypedText();
+    void failedRowChangeKeepsTypedText_data();
+    void failedRowChangeKeepsTypedText();
+    void failedStoreOnLeavingAsksToDiscard_data();
+    void failedStoreOnLeavingAsksToDiscard();
+    void leavingWithoutPendingEditAsksNothing();
+    void statusCommandWaitsForFailedEdit();
+    void reloadingCommandKeepsFailedEdit_data();
+    void reloadingCommandKeepsFailedEdit();
     void statusCommands();
     void draftAndReviewCommands_data();
     void draftAndReviewCommands();
@@ -457,6 +498,209 @@ void TestWindowEditing::failedStoreKeepsTypedText()
     QTimer::singleShot(0, editor()->findChild<QPushButton*>(QString::fromLatin1(button)), &QPushButton::click);
     QVERIFY(driver.waitDone());
     QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot save translation")});
+    QCOMPARE(table()->currentIndex().row(), 0);
+    QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
+    QVERIFY(editor()->dirty);
+}
+
+void TestWindowEditing::failedRowChangeKeepsTypedText_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("move");
+    QTest::newRow("click, store refused") << QStringLiteral("refused") << QStringLiteral("click");
+    QTest::newRow("click, file locked") << QStringLiteral("locked") << QStringLiteral("click");
+    QTest::newRow("arrow key, store refused") << QStringLiteral("refused") << QStringLiteral("key");
+}
+
+void TestWindowEditing::failedRowChangeKeepsTypedText()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, move);
+    openDocument("One\nTwo\nThree\nFour\n");
+    goToRow(1);
+    type(QStringLiteral("Zweite Zeile"));
+    FailingStores failing(project(), failure);
+    QVERIFY(failing.active);
+
+    DialogDriver driver;
+    driver.pushMessageBox();
+    QTimer::singleShot(0, this, [&] {
+        if (move == QLatin1String("click")) {
+            const QRect cell = table()->visualRect(table()->model()->index(3, 1));
+            QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        } else {
+            QTest::keyClick(table(), Qt::Key_Down);
+        }
+    });
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot save translation")});
+
+    // Back on the row whose text could not be stored, with the text still there and changed.
+    QTRY_COMPARE(table()->currentIndex().row(), 1);
+    const QModelIndexList selected = table()->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), 1);
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Two"));
+    QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Zweite Zeile"));
+    QVERIFY(editor()->dirty);
+    QVERIFY(stored(1).text.isEmpty());
+
+    // Once the store works again, leaving the row stores the text.
+    QVERIFY(failing.lift());
+    goToRow(3);
+    QCOMPARE(stored(1).text, QStringLiteral("Zweite Zeile"));
+    QCOMPARE(stored(1).status, int(Status::Draft));
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Four"));
+}
+
+void TestWindowEditing::failedStoreOnLeavingAsksToDiscard_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<bool>("discard");
+    for (const char* leave : {"close", "document", "project"}) {
+        QTest::addRow("%s, keep", leave) << QString::fromLatin1(leave) << false;
+        QTest::addRow("%s, discard", leave) << QString::fromLatin1(leave) << true;
+    }
+}
+
+void TestWindowEditing::failedStoreOnLeavingAsksToDiscard()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, discard);
+    openDocument("Hello\nWorld\n");
+    const QString path = project()->path;
+    const QString other = TestSupport::tempProjectPath(QStringLiteral("other"));
+    {
+        QString error;
+        QVERIFY2(Marlovex::Project::create(other, QStringLiteral("other"), QStringLiteral("en"), &error),
+                 qPrintable(error));
+    }
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    FailingStores failing(project(), QStringLiteral("refused"));
+    QVERIFY(failing.active);
+
+    // Leaves the segment; true when the window went on.
+    const auto leaveSegment = [&] {
+        if (leave == QLatin1String("close"))
+            return window->close();
+        if (leave == QLatin1String("document")) {
+            tree()->setCurrentItem(tree()->topLevelItem(0));
+            return tree()->currentItem() == tree()->topLevelItem(0);
+        }
+        return window->openProject(other);
+    };
+
+    DialogDriver driver;
+    driver.pushMessageBox();
+    driver.pushMessageBox(discard ? QMessageBox::Yes : QMessageBox::No);
+    bool left = false;
+    QTimer::singleShot(0, this, [&] { left = leaveSegment(); });
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles,
+             (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
+    QTRY_COMPARE(left, discard);
+
+    if (!discard) {
+        // Nothing moved: the same project, language and row, with the text still changed.
+        QVERIFY(window->isVisible());
+        QCOMPARE(project()->path, path);
+        QCOMPARE(tree()->currentItem()->data(0, Qt::UserRole + 1).toString(), QStringLiteral("de"));
+        QCOMPARE(table()->currentIndex().row(), 0);
+        QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
+        QVERIFY(editor()->dirty);
+        // The translator can try again once the store works.
+        QVERIFY(failing.lift());
+        QVERIFY(leaveSegment());
+    }
+    window.reset();
+
+    QString error;
+    auto reopened = Marlovex::Project::open(path, &error);
+    QVERIFY2(reopened, qPrintable(error));
+    const auto rows = reopened->segments(reopened->documents().first().id, QStringLiteral("de"));
+    QCOMPARE(rows.first().text, discard ? QString() : QStringLiteral("Hallo"));
+    QCOMPARE(rows.first().status, int(discard ? Status::Untranslated : Status::Draft));
+}
+
+void TestWindowEditing::leavingWithoutPendingEditAsksNothing()
+{
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    goToRow(1);
+    QCOMPARE(stored(0).text, QStringLiteral("Hallo"));
+    FailingStores failing(project(), QStringLiteral("refused"));
+    QVERIFY(failing.active);
+
+    DialogDriver driver;
+    driver.pushMessageBox();
+    bool closed = false;
+    QTimer::singleShot(0, this, [&] { closed = window->close(); });
+    QTRY_VERIFY(closed);
+    QVERIFY(driver.titles.isEmpty());
+}
+
+void TestWindowEditing::statusCommandWaitsForFailedEdit()
+{
+    openDocument("One\nTwo\n");
+    goToRow(0);
+    type(QStringLiteral("Eins"));
+    goToRow(1);
+    type(QStringLiteral("Zwei"));
+    FailingStores failing(project(), QStringLiteral("refused"));
+    QVERIFY(failing.active);
+    selectRows({0, 1});
+
+    // Room for more warnings than the one expected, so that a second one cannot block the test.
+    DialogDriver driver;
+    for (int i = 0; i < 3; ++i)
+        driver.pushMessageBox();
+    QTimer::singleShot(0, this, [this] { window->setStatusOfSelection(Status::Confirmed); });
+    driver.waitDone(1000);
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot save translation")});
+    QCOMPARE(stored(0).status, int(Status::Draft));
+    QCOMPARE(table()->currentIndex().row(), 1);
+    QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Zwei"));
+    QVERIFY(editor()->dirty);
+}
+
+void TestWindowEditing::reloadingCommandKeepsFailedEdit_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("pre-translate") << QStringLiteral("pre-translate");
+    QTest::newRow("add version") << QStringLiteral("add version");
+}
+
+// Commands that reload the rows, and so empty the editor, ask before dropping a text that could
+// not be stored; keeping it leaves everything as it was.
+void TestWindowEditing::reloadingCommandKeepsFailedEdit()
+{
+    QFETCH(QString, command);
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    FailingStores failing(project(), QStringLiteral("refused"));
+    QVERIFY(failing.active);
+
+    DialogDriver driver;
+    if (command == QLatin1String("add version")) {
+        driver.pushFileDialog(writeText(QStringLiteral("doc-v2.txt"), "Hello\nWorld again\n"));
+        driver.pushInputText(QString());
+    }
+    driver.pushMessageBox();
+    driver.pushMessageBox(QMessageBox::No);
+    // Room for boxes that should not come, so that one cannot block the test.
+    driver.pushMessageBox();
+    driver.pushMessageBox();
+    if (command == QLatin1String("add version"))
+        QTimer::singleShot(0, window.get(), &MainWindow::addVersion);
+    else
+        QTimer::singleShot(0, window.get(), &MainWindow::preTranslate);
+    driver.waitDone(1500);
+    QCOMPARE(driver.titles,
+             (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
+    QCOMPARE(project()->versions(documentId()).size(), 1);
     QCOMPARE(table()->currentIndex().row(), 0);
     QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
     QVERIFY(editor()->dirty);
