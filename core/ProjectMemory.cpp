@@ -133,6 +133,8 @@ bool Project::tmMatchesReady(const QString& targetLanguage) const
     constexpr int kStaleBuilds = 3;
     if (staleBuilds >= kStaleBuilds)
         return true;
+    // Stale for good: no need to hold it beside the next one.
+    globalTmCache.remove(targetLanguage);
     return !startGlobalTmBuild(targetLanguage, staleBuilds);
 }
 
