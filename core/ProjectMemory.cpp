@@ -117,7 +117,7 @@ bool Project::tmMatchesReady(const QString& targetLanguage) const
         return true;
     const quint64 writes = globalTm->writeCount();
     const auto build = globalTmBuilds.constFind(targetLanguage);
-    // Asked before the data version: a build in progress may be waiting for a lock on the file.
+    // A build under way answers without touching the file.
     if (build != globalTmBuilds.constEnd() && build->writes == writes && !build->builder->finished())
         return false;
     const qint64 dataVersion = globalTm->dataVersion();

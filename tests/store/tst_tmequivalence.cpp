@@ -721,11 +721,12 @@ void TestTmEquivalence::readyWithoutWaiting_data()
 {
     QTest::addColumn<int>("landing");
     QTest::addColumn<bool>("whileReading");
-    const QList<std::pair<const char*, Landing>> landings{{"own write", Landing::OwnWrite},
-                                                          {"addition from the project", Landing::OwnAddition},
-                                                          {"contribution of the project memory", Landing::OwnContribution},
-                                                          {"own removal", Landing::OwnRemoval},
-                                                          {"write of another handle", Landing::OtherHandleWrite}};
+    const QList<std::pair<const char*, Landing>> landings{
+        {"own write", Landing::OwnWrite},
+        {"addition from the project", Landing::OwnAddition},
+        {"contribution of the project memory", Landing::OwnContribution},
+        {"own removal", Landing::OwnRemoval},
+        {"write of another handle", Landing::OtherHandleWrite}};
     for (const auto& [name, landing] : landings) {
         QTest::addRow("%s once prepared", name) << int(landing) << false;
         QTest::addRow("%s while preparing", name) << int(landing) << true;
