@@ -403,6 +403,30 @@ int runLargeLookups(const QString& folder, int size)
     project->tmMatches(queries.at(1), kTarget, 0.6, 5);
     const double rowChange = seconds(timer);
 
+    // The window's row change asks first whether the suggestions can be had without waiting and
+    // looks them up only then; otherwise they follow once the preparation is done.
+    const auto rowChangeCall = [&](const QString& query) {
+        if (project->tmMatchesReady(kTarget))
+            project->tmMatches(query, kTarget, 0.6, 5);
+    };
+    const auto untilReady = [&] {
+        while (!project->tmMatchesReady(kTarget))
+            QThread::msleep(50);
+    };
+    project->setGlobalTm(memory);
+    timer.restart();
+    rowChangeCall(queries.at(2));
+    const double attachedCall = seconds(timer);
+    untilReady();
+    const double attachedReady = seconds(timer);
+    project->addToGlobalTm(kTarget, {{QStringLiteral("A sentence that this program adds to the memory"),
+                                      QStringLiteral("Ein Satz"), false}});
+    timer.restart();
+    rowChangeCall(queries.at(3));
+    const double writtenCall = seconds(timer);
+    untilReady();
+    const double writtenReady = seconds(timer);
+
     const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
     const bool million = size <= 1000000;
     QTextStream out(stdout);
@@ -420,6 +444,12 @@ int runLargeLookups(const QString& folder, int size)
     row(label + QStringLiteral(": later lookups, mean"), p.mean, 0.0, QStringLiteral("ms"));
     row(label + QStringLiteral(": first row change 1 s after attaching the memory"), rowChange, million ? 0.3 : 0.0,
         QStringLiteral("s"));
+    row(label + QStringLiteral(": row change right after attaching, store calls"), attachedCall, 0.3,
+        QStringLiteral("s"));
+    row(label + QStringLiteral(": suggestions ready after attaching"), attachedReady, 0.0, QStringLiteral("s"));
+    row(label + QStringLiteral(": row change right after an own write, store calls"), writtenCall, 0.3,
+        QStringLiteral("s"));
+    row(label + QStringLiteral(": suggestions ready after an own write"), writtenReady, 0.0, QStringLiteral("s"));
     return 0;
 }
 

@@ -191,6 +191,10 @@ public:
     void setGlobalTm(std::shared_ptr<TranslationMemory> tm);
     QList<TmMatch> tmMatches(const QString& source, const QString& targetLanguage, double threshold,
                              int limit) const;
+    // Whether tmMatches for this language answers without waiting for the global memory to be
+    // prepared. When it would wait, the preparation runs off this thread from now on, so that
+    // asking again later finds it done.
+    bool tmMatchesReady(const QString& targetLanguage) const;
     int applyTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
     int addToGlobalTm(const QString& targetLanguage, const QList<TmEntry>& pairs);
     int contributeTmToGlobal();
@@ -268,8 +272,15 @@ private:
     {
         std::shared_ptr<TmIndexBuilder> builder;
         quint64 writes = 0;
+        // Earlier builds of this language that another connection's commit made stale.
+        int staleBuilds = 0;
     };
     void startGlobalTmBuilds();
+    bool startGlobalTmBuild(const QString& targetLanguage, int staleBuilds) const;
+    std::shared_ptr<TmCandidateIndex> currentGlobalTmIndex(const QString& targetLanguage, quint64 writes,
+                                                           qint64 dataVersion) const;
+    std::shared_ptr<TmCandidateIndex> takeGlobalTmBuild(const QString& targetLanguage, quint64 writes,
+                                                        qint64 dataVersion) const;
     qint64 projectDataVersion() const;
     bool insideTransaction() const;
     bool loadTmCache(const QString& targetLanguage, qint64 dataVersion, bool provisional) const;

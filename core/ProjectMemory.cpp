@@ -91,19 +91,51 @@ void Project::setGlobalTm(std::shared_ptr<TranslationMemory> tm)
 // thread from now on; the first lookup of a language waits only for what is left.
 void Project::startGlobalTmBuilds()
 {
-    if (!globalTm)
-        return;
-    const QString file = globalTm->fileName();
-    if (file.isEmpty())
+    if (!globalTm || globalTm->fileName().isEmpty())
         return;
     QSqlQuery query = prepare(QStringLiteral("SELECT DISTINCT lang FROM targets ORDER BY lang"));
     if (!exec(query))
         return;
-    while (query.next()) {
-        const QString language = query.value(0).toString();
-        globalTmBuilds.insert(language, {std::make_shared<TmIndexBuilder>(file, sourceLanguage, language),
-                                         globalTm->writeCount()});
+    while (query.next())
+        startGlobalTmBuild(query.value(0).toString(), 0);
+}
+
+bool Project::startGlobalTmBuild(const QString& targetLanguage, int staleBuilds) const
+{
+    const QString file = globalTm->fileName();
+    if (file.isEmpty())
+        return false;
+    globalTmBuilds.insert(targetLanguage, {std::make_shared<TmIndexBuilder>(file, sourceLanguage, targetLanguage),
+                                           globalTm->writeCount(), staleBuilds});
+    return true;
+}
+
+bool Project::tmMatchesReady(const QString& targetLanguage) const
+{
+    // Inside a batch only the memory's own connection sees what was written: the lookup reads it.
+    if (!globalTm || globalTm->insideBatch())
+        return true;
+    const quint64 writes = globalTm->writeCount();
+    const auto build = globalTmBuilds.constFind(targetLanguage);
+    // A build under way answers without touching the file.
+    if (build != globalTmBuilds.constEnd() && build->writes == writes && !build->builder->finished())
+        return false;
+    const qint64 dataVersion = globalTm->dataVersion();
+    if (currentGlobalTmIndex(targetLanguage, writes, dataVersion))
+        return true;
+    int staleBuilds = 0;
+    if (build != globalTmBuilds.constEnd() && build->writes == writes) {
+        staleBuilds = build->staleBuilds + 1;
+        if (takeGlobalTmBuild(targetLanguage, writes, dataVersion))
+            return true;
     }
+    // Commits of other programs that keep landing during the read: the lookup reads it itself.
+    constexpr int kStaleBuilds = 3;
+    if (staleBuilds >= kStaleBuilds)
+        return true;
+    // Stale for good: no need to hold it beside the next one.
+    globalTmCache.remove(targetLanguage);
+    return !startGlobalTmBuild(targetLanguage, staleBuilds);
 }
 
 bool Project::upsertTm(const QString& source, const QString& targetLanguage, const QString& target)
@@ -198,31 +230,46 @@ std::shared_ptr<TmCandidateIndex> Project::projectTmIndex(const QString& targetL
     return prepared->index;
 }
 
+std::shared_ptr<TmCandidateIndex> Project::currentGlobalTmIndex(const QString& targetLanguage, quint64 writes,
+                                                                qint64 dataVersion) const
+{
+    const auto cached = globalTmCache.constFind(targetLanguage);
+    if (cached != globalTmCache.constEnd() && dataVersion >= 0 && cached->memory.lock() == globalTm
+        && cached->writes == writes && cached->dataVersion == dataVersion)
+        return cached->index;
+    return {};
+}
+
+// The background build's index, when it still holds what the file holds; the build is gone
+// either way.
+std::shared_ptr<TmCandidateIndex> Project::takeGlobalTmBuild(const QString& targetLanguage, quint64 writes,
+                                                             qint64 dataVersion) const
+{
+    const auto build = globalTmBuilds.find(targetLanguage);
+    if (build == globalTmBuilds.end())
+        return {};
+    const GlobalTmBuild prepared = build.value();
+    globalTmBuilds.erase(build);
+    std::shared_ptr<TmCandidateIndex> index = prepared.writes == writes ? prepared.builder->take() : nullptr;
+    if (index && dataVersion >= 0)
+        globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});
+    return index;
+}
+
 std::shared_ptr<TmCandidateIndex> Project::globalTmIndex(const QString& targetLanguage) const
 {
     if (!globalTm)
         return {};
     const quint64 writes = globalTm->writeCount();
     const qint64 dataVersion = globalTm->dataVersion();
-    const auto cached = globalTmCache.constFind(targetLanguage);
-    if (cached != globalTmCache.constEnd() && dataVersion >= 0 && cached->memory.lock() == globalTm
-        && cached->writes == writes && cached->dataVersion == dataVersion)
-        return cached->index;
+    if (auto cached = currentGlobalTmIndex(targetLanguage, writes, dataVersion))
+        return cached;
 
     globalTmCache.remove(targetLanguage);
     // The write count and data version above were read before the background read is checked:
     // a commit after them shows at the next request, one before them in the check.
-    const auto build = globalTmBuilds.find(targetLanguage);
-    if (build != globalTmBuilds.end()) {
-        const GlobalTmBuild prepared = build.value();
-        globalTmBuilds.erase(build);
-        std::shared_ptr<TmCandidateIndex> index = prepared.writes == writes ? prepared.builder->take() : nullptr;
-        if (index) {
-            if (dataVersion >= 0)
-                globalTmCache.insert(targetLanguage, {globalTm, writes, dataVersion, index});
-            return index;
-        }
-    }
+    if (auto built = takeGlobalTmBuild(targetLanguage, writes, dataVersion))
+        return built;
     auto index = std::make_shared<TmCandidateIndex>();
     // A failed read is tried again at the next request rather than kept.
     if (!globalTm->loadIndex(sourceLanguage, targetLanguage, index.get()))

@@ -47,6 +47,12 @@ TmIndexBuilder::~TmIndexBuilder()
 
 void TmIndexBuilder::run()
 {
+    build();
+    done.store(true, std::memory_order_release);
+}
+
+void TmIndexBuilder::build()
+{
     sqlite3* db = nullptr;
     {
         const std::lock_guard<std::mutex> guard(lock);

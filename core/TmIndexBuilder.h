@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,9 +29,12 @@ public:
     // Waits for the build. The index, or null when the read failed or another connection has
     // committed since the rows were read (the caller then reads them itself).
     std::shared_ptr<TmCandidateIndex> take();
+    // Whether take() would return at once.
+    bool finished() const { return done.load(std::memory_order_acquire); }
 
 private:
     void run();
+    void build();
 
     QString file;
     QString sourceLanguage;
@@ -42,6 +46,7 @@ private:
     std::mutex lock;
     sqlite3* connection = nullptr;
     bool stopped = false;
+    std::atomic<bool> done{false};
     std::thread worker;
 };
 

@@ -76,6 +76,8 @@ public:
     // connections (-1 when it cannot be read).
     quint64 writeCount() const { return writes; }
     qint64 dataVersion() const;
+    // Between beginBatch and endBatch: only this connection sees the rows written so far.
+    bool insideBatch() const { return batchOpen; }
 
     QString path;
     QString connectionName;

@@ -102,6 +102,7 @@ private:
     void returnToEditorRow();
     void reloadStoredRows();
     void refreshEditor();
+    void fillSuggestionsWhenReady(int row, qint64 segmentId, const QString& language, quint64 request);
 
     // Pre-translation
     void runEngine(const QList<int>& rows);
@@ -118,6 +119,9 @@ private:
     qint64 currentDocumentId = -1;
     QString currentTarget;
     int editorRow = -1;
+    // Counts the editor's loads, so that suggestions still being prepared for a row that was
+    // left are never shown.
+    quint64 suggestionRequest = 0;
     // Set while the table goes back to the editor's row after its text could not be stored.
     bool returningToEditorRow = false;
     SegmentModel* model = nullptr;

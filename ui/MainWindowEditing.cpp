@@ -15,6 +15,15 @@
 
 using Marlovex::Status;
 
+namespace {
+
+constexpr double kSuggestionThreshold = 0.6;
+constexpr int kSuggestionLimit = 5;
+// How often a row whose suggestions wait for the memories asks whether they are ready.
+constexpr int kSuggestionPollMs = 50;
+
+} // namespace
+
 bool MainWindow::storeTranslation(int row, const QString& text, Status status, const QString& origin)
 {
     if (!project || row < 0 || row >= model->rows.size())
@@ -119,6 +128,8 @@ void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelInd
         QTimer::singleShot(0, this, &MainWindow::returnToEditorRow);
         return;
     }
+    // What is still being prepared for the row being left is no longer wanted.
+    ++suggestionRequest;
     if (!target.isValid() || !project) {
         editorRow = -1;
         ui->editor->clear();
@@ -129,10 +140,31 @@ void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelInd
     QList<Marlovex::TmMatch> matches;
     QList<Marlovex::GlossaryEntry> hits;
     if (!currentTarget.isEmpty()) {
-        matches = project->tmMatches(row.source, currentTarget, 0.6, 5);
+        // While the memories are still being prepared the row comes up at once and its
+        // suggestions follow.
+        if (project->tmMatchesReady(currentTarget))
+            matches = project->tmMatches(row.source, currentTarget, kSuggestionThreshold, kSuggestionLimit);
+        else
+            fillSuggestionsWhenReady(editorRow, row.id, currentTarget, suggestionRequest);
         hits = project->glossaryHits(row.source, currentTarget);
     }
     ui->editor->setSegment(row, matches, hits, !currentTarget.isEmpty());
+}
+
+void MainWindow::fillSuggestionsWhenReady(int row, qint64 segmentId, const QString& language, quint64 request)
+{
+    QTimer::singleShot(kSuggestionPollMs, this, [this, row, segmentId, language, request] {
+        // Another row, document, language or project has been loaded since.
+        if (request != suggestionRequest || !project || editorRow != row || row >= model->rows.size()
+            || model->rows.at(row).id != segmentId || currentTarget != language)
+            return;
+        if (!project->tmMatchesReady(language)) {
+            fillSuggestionsWhenReady(row, segmentId, language, request);
+            return;
+        }
+        const QString& source = model->rows.at(row).source;
+        ui->editor->setSuggestions(project->tmMatches(source, language, kSuggestionThreshold, kSuggestionLimit));
+    });
 }
 
 void MainWindow::saveDraftCurrent()

@@ -100,6 +100,12 @@ void SegmentEditor::setSegment(const Marlovex::SegmentRow& row, const QList<Marl
         ui->glossaryLabel->hide();
     }
 
+    setSuggestions(matches);
+    setEnabled(editable);
+}
+
+void SegmentEditor::setSuggestions(const QList<Marlovex::TmMatch>& matches)
+{
     ui->tmList->clear();
     for (const Marlovex::TmMatch& match : matches) {
         const QString text = QStringLiteral("%1%%2  %3  →  %4")
@@ -110,7 +116,6 @@ void SegmentEditor::setSegment(const Marlovex::SegmentRow& row, const QList<Marl
         item->setData(Qt::UserRole, match.target);
         item->setToolTip(plainToolTip(tr("Source: %1\nTarget: %2").arg(match.source, match.target)));
     }
-    setEnabled(editable);
 }
 
 QString SegmentEditor::targetText() const

@@ -19,6 +19,8 @@ public:
     void clear();
     void setSegment(const Marlovex::SegmentRow& row, const QList<Marlovex::TmMatch>& matches,
                     const QList<Marlovex::GlossaryEntry>& glossary, bool editable);
+    // Replaces the memory suggestions only; the texts and the changed flag stay.
+    void setSuggestions(const QList<Marlovex::TmMatch>& matches);
     QString targetText() const;
     void setTargetText(const QString& text);
     void focusTarget();

@@ -1,3 +1,4 @@
+#include "LockHolder.h"
 #include "Project.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
@@ -391,6 +392,8 @@ private slots:
     void unusualTexts();
     void backgroundPreparation_data();
     void backgroundPreparation();
+    void readyWithoutWaiting_data();
+    void readyWithoutWaiting();
     void preTranslation();
     void versionMatching();
 };
@@ -615,7 +618,17 @@ void TestTmEquivalence::unusualTexts()
 }
 
 // What lands on the global memory while its candidates are prepared in the background.
-enum class Landing { Nothing, OwnWrite, OtherHandleWrite, RawDelete, RawTargetChange, OwnRemoval, OpenOwnBatch };
+enum class Landing {
+    Nothing,
+    OwnWrite,
+    OtherHandleWrite,
+    RawDelete,
+    RawTargetChange,
+    OwnRemoval,
+    OpenOwnBatch,
+    OwnAddition,
+    OwnContribution
+};
 
 void TestTmEquivalence::backgroundPreparation_data()
 {
@@ -685,6 +698,8 @@ void TestTmEquivalence::backgroundPreparation()
             QVERIFY(global->upsert(project->sourceLanguage, language, source, QStringLiteral("b%1").arg(round)));
             batchOpen = true;
             break;
+        default:
+            break;
         }
         // Inside the memory's own batch its connection sees the uncommitted row; so does the
         // plain read through that connection.
@@ -699,6 +714,91 @@ void TestTmEquivalence::backgroundPreparation()
         }
         if (batchOpen)
             QVERIFY(global->endBatch());
+    }
+}
+
+void TestTmEquivalence::readyWithoutWaiting_data()
+{
+    QTest::addColumn<int>("landing");
+    QTest::addColumn<bool>("whileReading");
+    const QList<std::pair<const char*, Landing>> landings{
+        {"own write", Landing::OwnWrite},
+        {"addition from the project", Landing::OwnAddition},
+        {"contribution of the project memory", Landing::OwnContribution},
+        {"own removal", Landing::OwnRemoval},
+        {"write of another handle", Landing::OtherHandleWrite}};
+    for (const auto& [name, landing] : landings) {
+        QTest::addRow("%s once prepared", name) << int(landing) << false;
+        QTest::addRow("%s while preparing", name) << int(landing) << true;
+    }
+}
+
+// Whether suggestions can be had without waiting is answered at once, also while another
+// program keeps the memory file locked, and says no exactly while a preparation is under way.
+// After writes of this process the memory is prepared again in the background, and the
+// lookups then equal a fresh read.
+void TestTmEquivalence::readyWithoutWaiting()
+{
+    QFETCH(int, landing);
+    QFETCH(bool, whileReading);
+    TextMaker maker(quint32(31 + landing));
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 300, 4000);
+    const QString path = TestSupport::tempFolder() + "/ready.txt";
+    QVERIFY(TestSupport::writeFile(path, "One line\n"));
+    QString error;
+    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
+    QVERIFY(project->addTarget(project->documents().constLast().id, language));
+
+    {
+        TestSupport::LockHolder lock(global->fileName(), QStringLiteral("exclusive"), 1.5);
+        QVERIFY(lock.locked());
+        project->setGlobalTm(global);
+        QVERIFY(!project->tmMatchesReady(language));
+        QVERIFY(!project->tmMatchesReady(language));
+        QVERIFY(lock.holding());
+        QVERIFY(lock.waitReleased());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(language), 20000);
+    if (!whileReading)
+        QVERIFY(project->tmMatchesReady(language));
+    else
+        project->setGlobalTm(global);
+
+    const QString source = maker.query(known);
+    known << source;
+    bool ownWrite = true;
+    switch (Landing(landing)) {
+    case Landing::OwnWrite:
+        QVERIFY(global->upsert(project->sourceLanguage, language, source, QStringLiteral("w")));
+        break;
+    case Landing::OwnAddition:
+        QCOMPARE(project->addToGlobalTm(language, {{source, QStringLiteral("a"), false}}), 1);
+        break;
+    case Landing::OwnContribution:
+        QVERIFY(project->upsertTm(source, language, QStringLiteral("c")));
+        QVERIFY(project->contributeTmToGlobal() > 0);
+        break;
+    case Landing::OwnRemoval:
+        QCOMPARE(global->remove({1, 2, 3}), 3);
+        break;
+    default:
+        ownWrite = false;
+        QVERIFY(otherHandle->upsert(project->sourceLanguage, language, source, QStringLiteral("o")));
+        break;
+    }
+    // A preparation made stale by a write of this process is never taken for ready.
+    if (ownWrite)
+        QVERIFY(!project->tmMatchesReady(language));
+    QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(language), 20000);
+
+    const QList<PlainCandidate> candidates = plainCandidates(language);
+    for (int i = 0; i < 4; ++i) {
+        const QString query = i == 0 ? source : maker.query(known);
+        const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
+        const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
+        QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("query \"%1\"\nexpected %2\nactual   %3")
+                                                               .arg(query, describe(expected), describe(actual))));
     }
 }
 

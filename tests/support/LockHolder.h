@@ -17,6 +17,8 @@ public:
 
     // Whether the lock was taken; false when the helper could not start or failed.
     bool locked() const { return held; }
+    // Whether the helper still holds the lock (it lets go only when it ends).
+    bool holding() const { return held && process.state() != QProcess::NotRunning; }
     // Waits until the helper has let go of the lock and ended.
     bool waitReleased(int timeoutMs = 15000);
 

@@ -1,11 +1,13 @@
 #include "ImagePanel.h"
 #include "LanguageDialog.h"
+#include "LockHolder.h"
 #include "MainWindow.h"
 #include "PlainTextChecks.h"
 #include "SegmentEditor.h"
 #include "SegmentModel.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
+#include "TranslationMemory.h"
 #include "WindowFixtures.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
@@ -163,6 +166,8 @@ private slots:
     void addedDocumentIsSelected();
     void addTargetRefusesSourceLanguage();
     void documentHintAndReopen();
+    void suggestionsFollowPreparation_data();
+    void suggestionsFollowPreparation();
     void typingAndMovingOnStoresDraft();
     void pendingEditStoredBeforeLeaving_data();
     void pendingEditStoredBeforeLeaving();
@@ -307,6 +312,75 @@ void TestWindowEditing::documentHintAndReopen()
     QCOMPARE(placeholder->text(), heading + QStringLiteral("Select a target language below the document to translate it."));
     QCOMPARE(stack->currentIndex(), 0);
     QVERIFY(!action("actionExport")->isEnabled());
+}
+
+void TestWindowEditing::suggestionsFollowPreparation_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("one row change") << QList<int>{0};
+    QTest::newRow("quick second row change") << QList<int>{0, 1};
+}
+
+// While the global memory is being prepared (here held up by another program's lock on its
+// file), a row change loads the row at once; the row's suggestions follow once the memory is
+// ready, and only those of the row the editor shows.
+void TestWindowEditing::suggestionsFollowPreparation()
+{
+    QFETCH(QList<int>, rows);
+    window.reset();
+    TestSupport::resetWindowSettings();
+    QSettings settings;
+    settings.setValue(QStringLiteral("globalTm/enabled"), true);
+    settings.setValue(QStringLiteral("globalTm/path"), TestSupport::tempFolder() + "/global.sqlite");
+    window = std::make_unique<MainWindow>();
+    window->show();
+    openDocument("Open the project file now\nSave the whole document now\n");
+    const auto memory = window->globalMemory();
+    QVERIFY(memory);
+    const QList<std::pair<const char*, const char*>> pairs{
+        {"Open the project file", "Projektdatei öffnen"}, {"Open the project file today", "Heute öffnen"},
+        {"Save the whole document", "Ganzes Dokument speichern"}, {"Save the document now", "Jetzt speichern"}};
+    for (const auto& [source, target] : pairs)
+        QVERIFY(memory->upsert("en", "de", QString::fromUtf8(source), QString::fromUtf8(target)));
+    QTRY_VERIFY(project()->tmMatchesReady("de"));
+
+    auto* list = editor()->findChild<QListWidget*>(QStringLiteral("tmList"));
+    QStringList shown;
+    connect(list->model(), &QAbstractItemModel::rowsInserted, list, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            shown << list->item(row)->text();
+    });
+    TestSupport::LockHolder lock(memory->fileName(), QStringLiteral("exclusive"), 1.5);
+    QVERIFY(lock.locked());
+    // Attaching again prepares the memory anew, which waits for the lock.
+    project()->setGlobalTm(memory);
+    for (int row : rows) {
+        goToRow(row);
+        QCOMPARE(sourceEdit()->toPlainText(), window->findChild<SegmentModel*>()->rows.at(row).source);
+        QCOMPARE(list->count(), 0);
+    }
+    QVERIFY(lock.holding());
+    QVERIFY(lock.waitReleased());
+
+    const QString source = sourceEdit()->toPlainText();
+    QStringList expected;
+    for (const Marlovex::TmMatch& match : project()->tmMatches(source, "de", 0.6, 5))
+        expected << match.target;
+    QCOMPARE(expected.size(), 2);
+    const auto targets = [&] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->data(Qt::UserRole).toString();
+        return texts;
+    };
+    QTRY_COMPARE(targets(), expected);
+    QTest::qWait(200);
+    QCOMPARE(targets(), expected);
+    for (const QString& text : std::as_const(shown)) {
+        const bool ofThisRow = std::any_of(expected.cbegin(), expected.cend(),
+                                           [&](const QString& target) { return text.endsWith(target); });
+        QVERIFY2(ofThisRow, qPrintable(text));
+    }
 }
 
 void TestWindowEditing::typingAndMovingOnStoresDraft()
