@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -229,6 +232,14 @@ void benchSuggestions(const QString& folder, Corpus& corpus)
     }
 }
 
+// The lines of the large scenario's document.
+QStringList largeDocumentLines()
+{
+    return {QStringLiteral("Open the project file before the export starts."),
+            QStringLiteral("Save the whole document once every segment is confirmed."),
+            QStringLiteral("Check the glossary terms of the last chapter again.")};
+}
+
 // A large global memory is written straight into its file by a connection of the benchmark's
 // own (one prepared statement, no journal), and measured in a process of its own, so that the
 // peak memory is that of a program that opens the files, not of the one that made them.
@@ -246,7 +257,7 @@ public:
             // A document with the target language, as a project in use has.
             QFile document(folder + QStringLiteral("/large.txt"));
             if (document.open(QIODevice::WriteOnly))
-                document.write("One line\n");
+                document.write(largeDocumentLines().join(QLatin1Char('\n')).toUtf8() + '\n');
             document.close();
             project->addDocument(document.fileName(), &error);
             project->addTarget(project->documents().constLast().id, kTarget);
@@ -281,15 +292,24 @@ public:
             QSqlQuery insert(db);
             ok = ok && insert.prepare(QStringLiteral("INSERT OR IGNORE INTO tm(src_lang,tgt_lang,source,target,updated_at) "
                                                      "VALUES(?,?,?,?,'2024-03-05T14:07:09Z')"));
-            for (; ok && written < size; ++written) {
-                const QString source = written > 10 && corpus.chance(0.25)
-                    ? corpus.nearDuplicate(sample.at(corpus.index(sample.size())))
-                    : corpus.sentence();
+            const auto add = [&insert](const QString& source) {
                 insert.bindValue(0, kSource);
                 insert.bindValue(1, kTarget);
                 insert.bindValue(2, source);
                 insert.bindValue(3, QStringLiteral("T: ") + source);
-                ok = insert.exec();
+                return insert.exec();
+            };
+            // The document's own lines, beside the sized memory and outside the corpus, so that
+            // the window's rows have suggestions of the global memory.
+            if (written == 0) {
+                for (const QString& line : largeDocumentLines())
+                    ok = ok && add(line);
+            }
+            for (; ok && written < size; ++written) {
+                const QString source = written > 10 && corpus.chance(0.25)
+                    ? corpus.nearDuplicate(sample.at(corpus.index(sample.size())))
+                    : corpus.sentence();
+                ok = add(source);
                 keepInSample(source);
             }
             ok = ok && db.commit();
@@ -340,6 +360,91 @@ Percentiles percentiles(std::vector<double> values)
         sum += v;
     result.mean = sum / double(values.size());
     return result;
+}
+
+// Runs the event loop while busy says so, for at most a minute; returns the longest single turn
+// of the loop, the time the window could not react.
+double longestWaitWhile(const std::function<bool()>& busy, double* total)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double longest = 0.0;
+    while (busy() && clock.elapsed() < 60000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, seconds(turn));
+    }
+    *total = seconds(clock);
+    return longest;
+}
+
+// The window's side of a row change: the longest single turn of its event loop (the change itself
+// is one) from the change until the editor lists the row's global suggestion, and the time until
+// then. Both -1 when the suggestion does not show within a minute.
+struct RowChangeWait
+{
+    double longest = -1.0;
+    double shown = -1.0;
+};
+
+RowChangeWait changeRowAndWait(QTableView* table, QListWidget* suggestions, int row)
+{
+    const QString expected = QStringLiteral("T: ") + largeDocumentLines().at(row);
+    const auto shown = [&] {
+        for (int i = 0; i < suggestions->count(); ++i) {
+            if (suggestions->item(i)->data(Qt::UserRole).toString() == expected)
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    // As a click or an arrow key moves it.
+    table->selectionModel()->setCurrentIndex(table->model()->index(row, 2),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const double change = seconds(clock);
+    double waited = 0.0;
+    const double longest = longestWaitWhile([&] { return !shown(); }, &waited);
+    if (!shown())
+        return {};
+    return {std::max(change, longest), seconds(clock)};
+}
+
+// The window opens the large memory from its settings, then the project, and shows the rows of
+// the document's language; the current row changes right after the memory is attached and right
+// after an own write to it.
+bool measureWindowRowChanges(const QString& folder, RowChangeWait* attached, RowChangeWait* written)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + QStringLiteral("/large-settings"));
+    QCoreApplication::setOrganizationName(QStringLiteral("marlovex-bench"));
+    QCoreApplication::setApplicationName(QStringLiteral("Marlovex"));
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("globalTm/enabled"), true);
+        settings.setValue(QStringLiteral("globalTm/path"), folder + QStringLiteral("/large.sqlite"));
+        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
+    }
+    MainWindow window;
+    window.resize(1320, 820);
+    window.show();
+    if (!window.globalMemory() || !window.openProject(folder + QStringLiteral("/large.mlvx")))
+        return false;
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("documentTree"));
+    auto* table = window.findChild<QTableView*>(QStringLiteral("segmentTable"));
+    auto* suggestions = window.findChild<QListWidget*>(QStringLiteral("tmList"));
+    if (!tree || !table || !suggestions || tree->topLevelItemCount() == 0 || tree->topLevelItem(0)->childCount() == 0)
+        return false;
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    if (table->model()->rowCount() != largeDocumentLines().size())
+        return false;
+    *attached = changeRowAndWait(table, suggestions, 0);
+    const int added = window.currentProject()->addToGlobalTm(
+        kTarget, {{QStringLiteral("A sentence that the window adds to the memory"), QStringLiteral("Ein Satz"), false}});
+    if (added < 0)
+        return false;
+    *written = changeRowAndWait(table, suggestions, 1);
+    return true;
 }
 
 // The measured process: opens the large memory beside a 10,000-entry project, reads every row
@@ -453,18 +558,41 @@ int runLargeLookups(const QString& folder, int size)
     return 0;
 }
 
-// Runs the measured process under /usr/bin/time -v and takes its rows and its peak memory.
-void measureLarge(const QString& folder, int size, double peakBudget)
+void printChildRow(const QString& scenario, double measured, double budget, const QString& unit)
+{
+    QTextStream out(stdout);
+    out << "ROW\t" << scenario << '\t' << QString::number(measured, 'g', 10) << '\t' << QString::number(budget, 'g', 10)
+        << '\t' << unit << '\n';
+}
+
+// The window's process, a run of its own so that the peak memory of the lookups stays theirs.
+int runLargeWindow(const QString& folder, int size)
+{
+    RowChangeWait attached;
+    RowChangeWait written;
+    if (!measureWindowRowChanges(folder, &attached, &written))
+        std::fprintf(stderr, "window set-up failed\n");
+    const QString window = QStringLiteral("tmMatches, %1 global + 10,000 project entries: row change in the window right after ")
+                               .arg(grouped(size));
+    printChildRow(window + QStringLiteral("attaching the memory: longest wait"), attached.longest, 0.3, QStringLiteral("s"));
+    printChildRow(window + QStringLiteral("attaching the memory: until the suggestions are shown"), attached.shown, 0.0,
+                  QStringLiteral("s"));
+    printChildRow(window + QStringLiteral("an own write: longest wait"), written.longest, 0.3, QStringLiteral("s"));
+    printChildRow(window + QStringLiteral("an own write: until the suggestions are shown"), written.shown, 0.0,
+                  QStringLiteral("s"));
+    return 0;
+}
+
+// Runs a measured process under /usr/bin/time -v, takes its rows and returns its peak memory in
+// MB, or -1 when it failed.
+double runLargeChild(const QString& mode, const QString& folder, int size)
 {
     QProcess child;
     child.start(QStringLiteral("/usr/bin/time"),
-                {QStringLiteral("-v"), QCoreApplication::applicationFilePath(), QStringLiteral("--large-lookups"),
-                 folder, QString::number(size)});
-    const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
+                {QStringLiteral("-v"), QCoreApplication::applicationFilePath(), mode, folder, QString::number(size)});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         std::fprintf(stderr, "%s", child.readAllStandardError().constData());
-        report(label + QStringLiteral(": measurement failed"), 1.0, 0.5, QStringLiteral("x"));
-        return;
+        return -1.0;
     }
     for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('\t'));
@@ -474,8 +602,25 @@ void measureLarge(const QString& folder, int size, double peakBudget)
     const QString timeOutput = QString::fromUtf8(child.readAllStandardError());
     static const QRegularExpression peak(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
     const QRegularExpressionMatch match = peak.match(timeOutput);
-    report(label + QStringLiteral(": peak resident memory of the process (/usr/bin/time -v)"),
-           match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 1e9, peakBudget, QStringLiteral("MB"));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 1e9;
+}
+
+void measureLarge(const QString& folder, int size, double peakBudget)
+{
+    const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
+    const double peak = runLargeChild(QStringLiteral("--large-lookups"), folder, size);
+    if (peak < 0.0) {
+        report(label + QStringLiteral(": measurement failed"), 1.0, 0.5, QStringLiteral("x"));
+        return;
+    }
+    report(label + QStringLiteral(": peak resident memory of the process (/usr/bin/time -v)"), peak, peakBudget,
+           QStringLiteral("MB"));
+    const double windowPeak = runLargeChild(QStringLiteral("--large-window"), folder, size);
+    if (windowPeak < 0.0)
+        report(label + QStringLiteral(": window measurement failed"), 1.0, 0.5, QStringLiteral("x"));
+    else
+        std::fprintf(stderr, "%s: peak resident memory of the window's process: %.1f MB\n", qPrintable(label),
+                     windowPeak);
 }
 
 void benchLargeMemory(const QString& folder, Corpus& corpus)
@@ -745,21 +890,10 @@ void benchWord(const QString& folder, Corpus& corpus)
 
 // --- Segment table: fitting the rows of 5,000 segments in the window ---
 
-// Runs the event loop until the window's deferred fit has run and every slice of it is done;
-// returns the longest single turn of the loop, the time the window could not react.
+// Runs the event loop until the window's deferred fit has run and every slice of it is done.
 double longestWaitUntilFitted(QTimer* fitTimer, RowFitter* fitter, double* total)
 {
-    QElapsedTimer clock;
-    clock.start();
-    double longest = 0.0;
-    while ((fitTimer->isActive() || fitter->isFitting()) && clock.elapsed() < 60000) {
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        longest = std::max(longest, seconds(turn));
-    }
-    *total = seconds(clock);
-    return longest;
+    return longestWaitWhile([&] { return fitTimer->isActive() || fitter->isFitting(); }, total);
 }
 
 QList<int> rowHeights(const QTableView* table)
@@ -1096,6 +1230,8 @@ int main(int argc, char* argv[])
         return bigPictureChild(app.arguments().at(2), app.arguments().at(3), app.arguments().at(4));
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-lookups"))
         return runLargeLookups(app.arguments().at(2), app.arguments().at(3).toInt());
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-window"))
+        return runLargeWindow(app.arguments().at(2), app.arguments().at(3).toInt());
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
