@@ -174,6 +174,12 @@ struct TmCandidateIndex::Query
     QByteArray text;
     std::vector<qint32> ids;
     int length = 0;
+
+    // A query never offers its own text as a fuzzy match.
+    bool isTextOf(const Entry& entry) const
+    {
+        return entry.bytes == text.size() && std::memcmp(entry.text, text.constData(), size_t(entry.bytes)) == 0;
+    }
 };
 
 QStringList similarityTokens(const QString& lower)
@@ -719,8 +725,7 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, const Query
             const Entry& entry = entries[size_t(number)];
             if (entry.removed || tooDifferentInLength(queryLength, entry.length, threshold))
                 continue;
-            if (entry.bytes == prepared.text.size()
-                && std::memcmp(entry.text, prepared.text.constData(), size_t(entry.bytes)) == 0)
+            if (prepared.isTextOf(entry))
                 continue;
             const double required = std::max(threshold, *needed);
             const int longest = std::max(queryLower, entry.lowerLength);
@@ -749,8 +754,7 @@ void TmCandidateIndex::scoreTokens(int number, const Query& prepared, double thr
         return;
     if (tooDifferentInLength(prepared.length, entry.length, threshold))
         return;
-    if (entry.bytes == prepared.text.size()
-        && std::memcmp(entry.text, prepared.text.constData(), size_t(entry.bytes)) == 0)
+    if (prepared.isTextOf(entry))
         return;
     const double required = std::max(threshold, *needed);
     const int longest = std::max(queryTokens, entry.tokenCount);
