@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -31,8 +35,13 @@ constexpr int kLevelShift = 28;
 constexpr quint32 kEntryMask = (quint32(1) << kLevelShift) - 1;
 constexpr int kTopLevel = 15;
 constexpr quint32 kTombstone = 0xFFFFFFFFu;
-constexpr size_t kTextChunk = size_t(4) << 20;
+constexpr size_t kFirstChunk = size_t(64) << 10;
+// Blocks from this size on are mapped on their own.
+constexpr size_t kMappedBlock = size_t(256) << 10;
+constexpr size_t kLargestChunk = size_t(64) << 20;
 constexpr size_t kFeederBatch = 4096;
+// Texts of at most this many words have their rarest words picked by insertion.
+constexpr int kInsertedTokens = 64;
 // Below this many entries the word lists are made on the calling thread alone.
 constexpr int kHelpedEntries = 5000;
 
@@ -141,31 +150,64 @@ size_t slotCountFor(size_t items)
 
 } // namespace
 
+// Chunks double in size up to kLargestChunk, so that a small index stays small and a large one
+// has few chunks.
 struct TmCandidateIndex::Arena
 {
-    explicit Arena(size_t chunkBytes)
-        : chunk(chunkBytes)
+    explicit Arena(size_t firstChunk)
+        : chunk(firstChunk)
     {
     }
+    ~Arena()
+    {
+        for (const auto& [block, size] : chunks)
+            releaseBlock(block, size);
+    }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
 
     char* allocate(size_t bytes, size_t align)
     {
         used = (used + align - 1) & ~(align - 1);
-        if (chunks.empty() || used + bytes > capacity) {
-            capacity = std::max(chunk, bytes);
-            chunks.emplace_back(new char[capacity]);
+        if (chunks.empty() || used + bytes > chunks.back().second) {
+            const size_t size = std::max(chunk, bytes);
+            chunks.emplace_back(static_cast<char*>(allocateBlock(size)), size);
             used = 0;
+            chunk = std::min(chunk * 2, std::max(chunk, kLargestChunk));
         }
-        char* place = chunks.back().get() + used;
+        char* place = chunks.back().first + used;
         used += bytes;
         return place;
     }
 
     size_t chunk;
     size_t used = 0;
-    size_t capacity = 0;
-    std::vector<std::unique_ptr<char[]>> chunks;
+    std::vector<std::pair<char*, size_t>> chunks;
 };
+
+void* TmCandidateIndex::allocateBlock(size_t bytes)
+{
+#ifdef Q_OS_UNIX
+    if (bytes >= kMappedBlock) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            qBadAlloc();
+        return block;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void TmCandidateIndex::releaseBlock(void* block, size_t bytes)
+{
+#ifdef Q_OS_UNIX
+    if (bytes >= kMappedBlock) {
+        munmap(block, bytes);
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
 
 // A query as the index compares it: its text encoded, and its words as numbers (-1 for a word
 // no entry holds).
@@ -270,8 +312,8 @@ QString TmCandidateIndex::decode(const char* text, int bytes)
 }
 
 TmCandidateIndex::TmCandidateIndex()
-    : texts(std::make_unique<Arena>(kTextChunk))
-    , tokenStore(std::make_unique<Arena>(kTextChunk))
+    : texts(std::make_unique<Arena>(kFirstChunk))
+    , tokenStore(std::make_unique<Arena>(kFirstChunk))
     , wordTexts(std::make_unique<Arena>(size_t(1) << 20))
 {
     wordSlots.assign(slotCountFor(0), 0);
@@ -423,12 +465,12 @@ void TmCandidateIndex::place(int number)
     }
     insertSource(number);
     if (finished && listed) {
-        if (postings.size() < words.size())
-            postings.resize(words.size());
+        if (laterLists.size() < words.size())
+            laterLists.resize(words.size());
         thread_local std::vector<std::pair<qint32, quint32>> listedNow;
         listedWords(number, &listedNow);
         for (const auto& [id, packed] : listedNow)
-            postings[size_t(id)].push_back(packed);
+            laterLists[size_t(id)].push_back(packed);
     }
 }
 
@@ -502,18 +544,38 @@ void TmCandidateIndex::listedWords(int number, std::vector<std::pair<qint32, qui
     const int m = entry.tokenCount;
     if (m == 0 || entry.removed)
         return;
+    // Only the first positions can be listed: the smallest keys, in order.
+    int kept = 0;
+    while (kept < m && double(m - kept) / double(m) >= kIndexedScore - 2.0 * kBoundSlack)
+        ++kept;
     // Order in the high half, word number in the low half.
+    const auto keyOf = [this](qint32 word) {
+        return (quint64(orderOf(word) + (qint64(1) << 31)) << 32) | quint32(word);
+    };
     thread_local std::vector<quint64> ordered;
-    ordered.clear();
-    for (int i = 0; i < m; ++i)
-        ordered.push_back((quint64(orderOf(entry.tokens[i]) + (qint64(1) << 31)) << 32) | quint32(entry.tokens[i]));
-    std::sort(ordered.begin(), ordered.end());
-    for (int p = 0; p < m; ++p) {
+    if (m > kInsertedTokens) {
+        ordered.resize(size_t(m));
+        for (int i = 0; i < m; ++i)
+            ordered[size_t(i)] = keyOf(entry.tokens[i]);
+        std::partial_sort(ordered.begin(), ordered.begin() + kept, ordered.end());
+    } else {
+        // A sentence: each key goes into place among the smallest so far.
+        ordered.resize(size_t(kept));
+        int filled = 0;
+        for (int i = 0; i < m; ++i) {
+            const quint64 key = keyOf(entry.tokens[i]);
+            if (filled == kept && key >= ordered[size_t(kept - 1)])
+                continue;
+            int k = filled < kept ? filled++ : kept - 1;
+            for (; k > 0 && ordered[size_t(k - 1)] > key; --k)
+                ordered[size_t(k)] = ordered[size_t(k - 1)];
+            ordered[size_t(k)] = key;
+        }
+    }
+    for (int p = 0; p < kept; ++p) {
         if (p > 0 && quint32(ordered[size_t(p)]) == quint32(ordered[size_t(p - 1)]))
             continue;
         const double reach = double(m - p) / double(m);
-        if (reach < kIndexedScore - 2.0 * kBoundSlack)
-            break;
         const double level = std::ceil((reach - kIndexedScore) / (1.0 - kIndexedScore) * kTopLevel);
         const quint32 packed = (quint32(std::clamp(level, 0.0, double(kTopLevel))) << kLevelShift) | quint32(number);
         out->push_back({qint32(quint32(ordered[size_t(p)])), packed});
@@ -543,35 +605,46 @@ void TmCandidateIndex::finish()
     listed = entries.size() <= size_t(kEntryMask);
     if (!listed)
         return;
-    // Helpers list ranges of entries; the lists are then joined in entry order.
+    // Helpers go through ranges of entries twice: first counting each word's list, then filling
+    // the lists in place, each range behind the ranges before it, so that every list is in entry
+    // order and nothing is built twice.
     const int count = int(entries.size());
     const int helpers = count < kHelpedEntries ? 1 : helperCount();
-    std::vector<std::vector<std::vector<quint32>>> pieces(static_cast<size_t>(helpers));
-    const auto listRange = [this, count, helpers, &pieces](int helper) {
-        std::vector<std::vector<quint32>>& lists = pieces[size_t(helper)];
-        lists.resize(size_t(rankedWords));
+    const auto range = [count, helpers](int helper) {
+        return std::pair<int, int>(int(qint64(count) * helper / helpers), int(qint64(count) * (helper + 1) / helpers));
+    };
+    std::vector<std::vector<size_t>> next(static_cast<size_t>(helpers));
+    runHelpers(helpers, [this, &range, &next](int helper) {
+        std::vector<size_t>& counts = next[size_t(helper)];
+        counts.assign(size_t(rankedWords), 0);
         std::vector<std::pair<qint32, quint32>> listedNow;
-        const int end = int(qint64(count) * (helper + 1) / helpers);
-        for (int number = int(qint64(count) * helper / helpers); number < end; ++number) {
+        const auto [begin, end] = range(helper);
+        for (int number = begin; number < end; ++number) {
+            listedWords(number, &listedNow);
+            for (const auto& listing : listedNow)
+                ++counts[size_t(listing.first)];
+        }
+    });
+    listStart.assign(size_t(rankedWords) + 1, 0);
+    size_t total = 0;
+    for (int id = 0; id < rankedWords; ++id) {
+        listStart[size_t(id)] = total;
+        for (std::vector<size_t>& counts : next) {
+            const size_t listed = counts[size_t(id)];
+            counts[size_t(id)] = total;
+            total += listed;
+        }
+    }
+    listStart[size_t(rankedWords)] = total;
+    lists.resize(total);
+    runHelpers(helpers, [this, &range, &next](int helper) {
+        std::vector<size_t>& places = next[size_t(helper)];
+        std::vector<std::pair<qint32, quint32>> listedNow;
+        const auto [begin, end] = range(helper);
+        for (int number = begin; number < end; ++number) {
             listedWords(number, &listedNow);
             for (const auto& [id, packed] : listedNow)
-                lists[size_t(id)].push_back(packed);
-        }
-    };
-    runHelpers(helpers, listRange);
-    postings.assign(size_t(rankedWords), {});
-    runHelpers(helpers, [this, helpers, &pieces](int helper) {
-        const int end = int(qint64(rankedWords) * (helper + 1) / helpers);
-        for (int id = int(qint64(rankedWords) * helper / helpers); id < end; ++id) {
-            std::vector<quint32>& list = postings[size_t(id)];
-            size_t size = 0;
-            for (const auto& lists : pieces)
-                size += lists[size_t(id)].size();
-            list.reserve(size);
-            for (auto& lists : pieces) {
-                list.insert(list.end(), lists[size_t(id)].begin(), lists[size_t(id)].end());
-                std::vector<quint32>().swap(lists[size_t(id)]);
-            }
+                lists[places[size_t(id)]++] = packed;
         }
     });
 }
@@ -860,17 +933,26 @@ void TmCandidateIndex::searchTokens(const SimilarityText& query, const Query& pr
         if (floor > kMaxInexactScore || i > queryTokens - neededShared(floor, queryTokens))
             break;
         const Element& element = elements[size_t(i)];
-        if (element.id < 0 || element.occurrence != 1 || size_t(element.id) >= postings.size())
+        if (element.id < 0 || element.occurrence != 1)
             continue;
         // Lists are in entry order; the level of each tells whether the word is that far up.
         const quint32 level = lowestLevel(floor);
         gathered.clear();
-        for (quint32 packed : postings[size_t(element.id)]) {
+        const auto gather = [&](quint32 packed) {
             const quint32 number = packed & kEntryMask;
             if ((packed >> kLevelShift) < level || seen[number] == stamp)
-                continue;
+                return;
             seen[number] = stamp;
             gathered.push_back(number);
+        };
+        const size_t id = size_t(element.id);
+        if (id < size_t(rankedWords)) {
+            for (size_t k = listStart[id]; k < listStart[id + 1]; ++k)
+                gather(lists[k]);
+        }
+        if (id < laterLists.size()) {
+            for (quint32 packed : laterLists[id])
+                gather(packed);
         }
         const size_t count = gathered.size();
         for (size_t k = 0; k < std::min(count, 2 * kAhead); ++k)
@@ -917,7 +999,8 @@ void TmCandidateIndex::Feeder::add(qint64 rowid, const char* text, int bytes)
 void TmCandidateIndex::Feeder::hand()
 {
     {
-        const std::lock_guard<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard(lock);
+        room.wait(guard, [this] { return queue.size() < 2 * workers.size(); });
         filling.number = batches.size();
         batches.push_back({-1, int(filling.rowids.size())});
         queue.push_back(std::move(filling));
@@ -971,6 +1054,7 @@ void TmCandidateIndex::Feeder::run(int part)
             queue.pop_front();
             batches[batch.number].first = part;
         }
+        room.notify_one();
         int begin = 0;
         for (size_t i = 0; i < batch.rowids.size(); ++i) {
             piece.appendEncoded(batch.rowids[i], batch.text.data() + begin, batch.ends[i] - begin);

@@ -78,6 +78,8 @@ public:
         std::vector<std::unique_ptr<TmCandidateIndex>> parts;
         std::mutex lock;
         std::condition_variable ready;
+        // The reader waits while this many batches are queued, so that the read text never piles up.
+        std::condition_variable room;
         bool done = false;
         std::vector<std::thread> workers;
     };
@@ -139,6 +141,33 @@ private:
     struct Arena;
     struct Query;
 
+    // Large blocks are pages of their own, so that freeing a large index gives its memory back
+    // to the system at once instead of leaving it in the heap beside the next build.
+    static void* allocateBlock(size_t bytes);
+    static void releaseBlock(void* block, size_t bytes);
+    template<typename T>
+    struct PageAllocator
+    {
+        using value_type = T;
+        PageAllocator() = default;
+        template<typename U>
+        PageAllocator(const PageAllocator<U>&)
+        {
+        }
+        T* allocate(size_t count) { return static_cast<T*>(allocateBlock(count * sizeof(T))); }
+        void deallocate(T* block, size_t count) { releaseBlock(block, count * sizeof(T)); }
+        template<typename U>
+        bool operator==(const PageAllocator<U>&) const
+        {
+            return true;
+        }
+        template<typename U>
+        bool operator!=(const PageAllocator<U>&) const
+        {
+            return false;
+        }
+    };
+
     void searchCharacters(const SimilarityText& query, const Query& prepared, double threshold, const double* needed,
                           const Visitor& visit) const;
     void searchTokens(const SimilarityText& query, const Query& prepared, double threshold, const double* needed,
@@ -159,7 +188,7 @@ private:
     void listedWords(int number, std::vector<std::pair<qint32, quint32>>* out) const;
     qint64 orderOf(int word) const;
 
-    std::vector<Entry> entries;
+    std::vector<Entry, PageAllocator<Entry>> entries;
     std::unique_ptr<Arena> texts;
     std::unique_ptr<Arena> tokenStore;
     std::vector<std::unique_ptr<Arena>> absorbed;
@@ -187,13 +216,17 @@ private:
     int sourceUsed = 0;
 
     // After finish(): a fixed order of the words, rarest first, and per word the entries that
-    // hold it among their rarest words, packed with how far up the word sits.
+    // hold it among their rarest words, packed with how far up the word sits. The lists of the
+    // entries present at finish() lie one after the other (word w's from listStart[w] up to
+    // listStart[w + 1]); entries placed later are listed in laterLists.
     bool finished = false;
     // Whether entries are listed under words at all (entry numbers fit the packing).
     bool listed = false;
     int rankedWords = 0;
     std::vector<qint32> rank;
-    std::vector<std::vector<quint32>> postings;
+    std::vector<quint32, PageAllocator<quint32>> lists;
+    std::vector<size_t> listStart;
+    std::vector<std::vector<quint32>> laterLists;
 
     // Entries of at most the character-mode length, by lower-case length: all of them, and
     // those with at most the character-mode number of words.
