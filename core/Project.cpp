@@ -164,6 +164,7 @@ std::unique_ptr<Project> Project::open(const QString& path, QString* error)
     }
     schema.finish();
     project->loadMeta();
+    project->startProjectTmBuilds();
     return project;
 }
 

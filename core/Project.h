@@ -275,6 +275,17 @@ private:
         // Earlier builds of this language that another connection's commit made stale.
         int staleBuilds = 0;
     };
+    // The project memory of a language being prepared in the background since the project was
+    // opened, with this connection's data version then (a commit of another connection since
+    // changes it) and the sources this project has written since, which are read back.
+    struct ProjectTmBuild
+    {
+        std::shared_ptr<TmIndexBuilder> builder;
+        qint64 dataVersion = -1;
+        QStringList pending;
+    };
+    void startProjectTmBuilds();
+    bool takeProjectTmBuild(const QString& targetLanguage, qint64 dataVersion, bool inside) const;
     void startGlobalTmBuilds();
     bool startGlobalTmBuild(const QString& targetLanguage, int staleBuilds) const;
     std::shared_ptr<TmCandidateIndex> currentGlobalTmIndex(const QString& targetLanguage, quint64 writes,
@@ -301,6 +312,7 @@ private:
 
     std::shared_ptr<TranslationMemory> globalTm;
     mutable QHash<QString, ProjectTmIndex> tmCache;
+    mutable QHash<QString, ProjectTmBuild> tmBuilds;
     mutable QHash<QString, GlobalTmIndex> globalTmCache;
     mutable QHash<QString, GlobalTmBuild> globalTmBuilds;
 };

@@ -79,6 +79,55 @@ std::shared_ptr<TmCandidateIndex> emptyIndex()
 
 } // namespace
 
+// The project memory of every target language is prepared off this thread from the start; the
+// first lookup of a language waits only for what is left.
+void Project::startProjectTmBuilds()
+{
+    sqlite3* handle = TmCandidateIndex::sqliteHandle(db());
+    const char* file = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+    if (!file || !*file)
+        return;
+    const qint64 dataVersion = projectDataVersion();
+    QSqlQuery query = prepare(QStringLiteral("SELECT DISTINCT lang FROM targets ORDER BY lang"));
+    if (dataVersion < 0 || !exec(query))
+        return;
+    while (query.next()) {
+        const QString language = query.value(0).toString();
+        tmBuilds.insert(language, {std::make_shared<TmIndexBuilder>(QString::fromUtf8(file), sourceLanguage, language),
+                                   dataVersion, {}});
+    }
+}
+
+// Takes the background build's index when no other connection has committed since it started
+// and this project's own writes since can be read back; the build is gone either way.
+bool Project::takeProjectTmBuild(const QString& targetLanguage, qint64 dataVersion, bool inside) const
+{
+    const auto build = tmBuilds.find(targetLanguage);
+    if (build == tmBuilds.end())
+        return false;
+    const ProjectTmBuild started = build.value();
+    tmBuilds.erase(build);
+    // Inside a transaction the rows read back would be provisional: the lookup reads the file.
+    if (inside || dataVersion < 0 || started.dataVersion != dataVersion)
+        return false;
+    ProjectTmIndex prepared;
+    prepared.index = started.builder->takeRead();
+    if (!prepared.index)
+        return false;
+    prepared.sourceOrder = true;
+    for (int entry = 1; entry < prepared.index->size() && prepared.sourceOrder; ++entry)
+        prepared.sourceOrder = prepared.index->sourceLess(entry - 1, entry);
+    if (!prepared.sourceOrder && !started.pending.isEmpty())
+        return false;
+    prepared.dataVersion = dataVersion;
+    prepared.pending = started.pending;
+    if (!prepared.pending.isEmpty() && !applyPendingTm(prepared, targetLanguage))
+        return false;
+    prepared.pending.clear();
+    tmCache.insert(targetLanguage, prepared);
+    return true;
+}
+
 void Project::setGlobalTm(std::shared_ptr<TranslationMemory> tm)
 {
     globalTm = std::move(tm);
@@ -112,6 +161,9 @@ bool Project::startGlobalTmBuild(const QString& targetLanguage, int staleBuilds)
 
 bool Project::tmMatchesReady(const QString& targetLanguage) const
 {
+    const auto projectBuild = tmBuilds.constFind(targetLanguage);
+    if (projectBuild != tmBuilds.constEnd() && !projectBuild->builder->finished() && !insideTransaction())
+        return false;
     // Inside a batch only the memory's own connection sees what was written: the lookup reads it.
     if (!globalTm || globalTm->insideBatch())
         return true;
@@ -141,6 +193,13 @@ bool Project::tmMatchesReady(const QString& targetLanguage) const
 bool Project::upsertTm(const QString& source, const QString& targetLanguage, const QString& target)
 {
     // The next request reads the row back, whatever becomes of this write and its transaction.
+    const auto build = tmBuilds.find(targetLanguage);
+    if (build != tmBuilds.end()) {
+        if (hasSurrogate(source))
+            tmBuilds.erase(build);
+        else
+            build->pending.append(source);
+    }
     const auto prepared = tmCache.find(targetLanguage);
     if (prepared != tmCache.end()) {
         if (prepared->sourceOrder && !hasSurrogate(source))
@@ -221,7 +280,8 @@ std::shared_ptr<TmCandidateIndex> Project::projectTmIndex(const QString& targetL
         current = applyPendingTm(*prepared, targetLanguage);
     if (!current) {
         // A failed read counts as an empty memory and is tried again at the next request.
-        if (!loadTmCache(targetLanguage, dataVersion, inside))
+        if (!takeProjectTmBuild(targetLanguage, dataVersion, inside)
+            && !loadTmCache(targetLanguage, dataVersion, inside))
             return emptyIndex();
         prepared = tmCache.find(targetLanguage);
     }

@@ -40,6 +40,10 @@ constexpr size_t kFirstChunk = size_t(64) << 10;
 constexpr size_t kMappedBlock = size_t(256) << 10;
 constexpr size_t kLargestChunk = size_t(64) << 20;
 constexpr size_t kFeederBatch = 4096;
+// The reader waits while this many batches wait for the helpers: it may run well ahead, so that
+// its read transaction (which holds back other connections' commits) ends soon, but the read
+// text does not pile up without end.
+constexpr size_t kQueuedBatches = 64;
 // Texts of at most this many words have their rarest words picked by insertion.
 constexpr int kInsertedTokens = 64;
 // Below this many entries the word lists are made on the calling thread alone.
@@ -1000,7 +1004,7 @@ void TmCandidateIndex::Feeder::hand()
 {
     {
         std::unique_lock<std::mutex> guard(lock);
-        room.wait(guard, [this] { return queue.size() < 2 * workers.size(); });
+        room.wait(guard, [this] { return queue.size() < kQueuedBatches; });
         filling.number = batches.size();
         batches.push_back({-1, int(filling.rowids.size())});
         queue.push_back(std::move(filling));

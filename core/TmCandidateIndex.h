@@ -78,7 +78,7 @@ public:
         std::vector<std::unique_ptr<TmCandidateIndex>> parts;
         std::mutex lock;
         std::condition_variable ready;
-        // The reader waits while this many batches are queued, so that the read text never piles up.
+        // The reader waits for room in the queue.
         std::condition_variable room;
         bool done = false;
         std::vector<std::thread> workers;

@@ -77,11 +77,19 @@ void TmIndexBuilder::build()
 
 std::shared_ptr<TmCandidateIndex> TmIndexBuilder::take()
 {
-    if (worker.joinable())
-        worker.join();
+    std::shared_ptr<TmCandidateIndex> built = takeRead();
     // The connection is idle now: any commit of another connection since the read, this
     // process's included, has changed its data version.
-    if (!read || !connection || readVersion < 0 || dataVersion(connection) != readVersion)
+    if (!built || readVersion < 0 || dataVersion(connection) != readVersion)
+        return {};
+    return built;
+}
+
+std::shared_ptr<TmCandidateIndex> TmIndexBuilder::takeRead()
+{
+    if (worker.joinable())
+        worker.join();
+    if (!read || !connection)
         return {};
     return index;
 }

@@ -29,6 +29,9 @@ public:
     // Waits for the build. The index, or null when the read failed or another connection has
     // committed since the rows were read (the caller then reads them itself).
     std::shared_ptr<TmCandidateIndex> take();
+    // Waits for the build. The index as it was read, whatever was committed since; null when the
+    // read failed.
+    std::shared_ptr<TmCandidateIndex> takeRead();
     // Whether take() would return at once.
     bool finished() const { return done.load(std::memory_order_acquire); }
 

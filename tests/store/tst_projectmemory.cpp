@@ -63,6 +63,8 @@ enum class FileChange {
     RawInsert,
     RawDelete,
     RawTargetChange,
+    OwnWrite,
+    OwnTargetChange,
 };
 
 } // namespace
@@ -119,6 +121,8 @@ private slots:
     void cacheDroppedPerLanguage();
     void suggestionsFollowTheFile_data();
     void suggestionsFollowTheFile();
+    void backgroundPreparationFollowsTheFile_data();
+    void backgroundPreparationFollowsTheFile();
     void preTranslation();
     void preTranslationWithoutCandidates();
     void addToGlobal();
@@ -322,6 +326,9 @@ void TestProjectMemory::suggestionsFollowTheFile()
         QVERIFY2(side.run(QStringLiteral("UPDATE tm SET target='roh' WHERE source='%1'").arg(kSessionLines.at(0))),
                  qPrintable(side.lastError));
         break;
+    case FileChange::OwnWrite:
+    case FileChange::OwnTargetChange:
+        QFAIL("no such change here");
     }
 
     QString error;
@@ -336,6 +343,83 @@ void TestProjectMemory::suggestionsFollowTheFile()
     QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), 0.6),
              twin->applyTranslationMemory(doc, QStringLiteral("de"), 0.6));
     QCOMPARE(rowStates(*project, doc), rowStates(*twin, doc));
+}
+
+void TestProjectMemory::backgroundPreparationFollowsTheFile_data()
+{
+    QTest::addColumn<FileChange>("change");
+    QTest::newRow("own write") << FileChange::OwnWrite;
+    QTest::newRow("own write of a stored source") << FileChange::OwnTargetChange;
+    QTest::newRow("failed batch commit") << FileChange::FailedBatchCommit;
+    QTest::newRow("second project on the file") << FileChange::SecondProject;
+    QTest::newRow("raw client inserts") << FileChange::RawInsert;
+    QTest::newRow("raw client deletes") << FileChange::RawDelete;
+}
+
+// An opened project prepares its memory in the background; whatever lands on the file after
+// that preparation has read it, the first suggestions are those of a plain read.
+void TestProjectMemory::backgroundPreparationFollowsTheFile()
+{
+    QFETCH(FileChange, change);
+    const qint64 doc = importText(kSessionLines.join(QLatin1Char('\n')).toUtf8());
+    QVERIFY(project->addTarget(doc, QStringLiteral("de")));
+    const QList<SegmentRow> rows = project->segments(doc, QStringLiteral("de"));
+    const auto confirm = [&](Project& target, int row, const QString& text) {
+        return target.setTranslation(rows.at(row).id, QStringLiteral("de"), text, Confirmed, QStringLiteral("manual"));
+    };
+    for (int row : {0, 2, 3})
+        QVERIFY(confirm(*project, row, QStringLiteral("Z%1").arg(row)));
+    const QString path = project->path;
+    project.reset();
+    QString error;
+    project = Project::open(path, &error);
+    QVERIFY2(project, qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(QStringLiteral("de")), 10000);
+
+    TestSupport::SideConnection side(path);
+    switch (change) {
+    case FileChange::OwnWrite:
+        QVERIFY(confirm(*project, 1, QStringLiteral("Z1")));
+        break;
+    case FileChange::OwnTargetChange:
+        QVERIFY(confirm(*project, 0, QStringLiteral("neu")));
+        break;
+    case FileChange::FailedBatchCommit:
+        QVERIFY(project->beginBatch());
+        QVERIFY(confirm(*project, 1, QStringLiteral("Z1")));
+        // A deferred foreign key that is still broken refuses the commit.
+        QVERIFY(project->run(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
+        QVERIFY(project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
+                                            "VALUES(999999,'de','x',1,'2024-01-01T00:00:00Z')")));
+        QVERIFY(!project->endBatch());
+        break;
+    case FileChange::SecondProject: {
+        auto second = Project::open(path, &error);
+        QVERIFY2(second, qPrintable(error));
+        QVERIFY(confirm(*second, 4, QStringLiteral("Z4")));
+        break;
+    }
+    case FileChange::RawInsert:
+        QVERIFY2(side.run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                         "VALUES('en','de','%1','roh','2024-01-01T00:00:00Z')")
+                              .arg(kSessionLines.at(5))),
+                 qPrintable(side.lastError));
+        break;
+    case FileChange::RawDelete:
+        QVERIFY2(side.run(QStringLiteral("DELETE FROM tm WHERE source='%1'").arg(kSessionLines.at(0))),
+                 qPrintable(side.lastError));
+        break;
+    default:
+        QFAIL("no such change");
+    }
+
+    // Inside a batch the lookup reads the file itself.
+    const auto plain = Project::open(path, &error);
+    QVERIFY2(plain, qPrintable(error));
+    QVERIFY(plain->beginBatch());
+    const QStringList expected = allSuggestions(*plain);
+    QVERIFY(plain->endBatch());
+    QCOMPARE(allSuggestions(*project), expected);
 }
 
 void TestProjectMemory::preTranslation()
