@@ -663,11 +663,34 @@ void benchConfirmLoop(const QString& folder, Corpus& corpus)
     fillProject(*project, stored);
     const QStringList lines = lookups(corpus, stored, 301);
     const qint64 doc = importLines(*project, folder + "/confirm.txt", lines);
-    const QList<SegmentRow> segments = project->segments(doc, kTarget);
-    project->tmMatches(segments.first().source, kTarget, 0.6, 5);
+    QList<SegmentRow> segments = project->segments(doc, kTarget);
 
+    // Opened again, the project prepares its memory in the background: the window's first row
+    // change asks whether the suggestions can be had without waiting, and looks them up only then.
+    project.reset();
     QElapsedTimer timer;
     timer.start();
+    project = Project::open(folder + "/confirm.mlvx", &error);
+    if (!project)
+        return;
+    const double opening = seconds(timer);
+    timer.restart();
+    if (project->tmMatchesReady(kTarget))
+        project->tmMatches(segments.first().source, kTarget, 0.6, 5);
+    const double firstCall = seconds(timer);
+    while (!project->tmMatchesReady(kTarget))
+        QThread::msleep(50);
+    const double ready = seconds(timer);
+    timer.restart();
+    project->tmMatches(segments.first().source, kTarget, 0.6, 5);
+    const double firstLookup = seconds(timer);
+    report(QStringLiteral("100,000 project entries: opening the project"), opening, 0.0, QStringLiteral("s"));
+    report(QStringLiteral("100,000 project entries: row change right after opening, store calls"), firstCall, 0.3,
+           QStringLiteral("s"));
+    report(QStringLiteral("100,000 project entries: suggestions ready after opening"), ready, 0.0, QStringLiteral("s"));
+    report(QStringLiteral("100,000 project entries: first lookup once ready"), firstLookup, 0.3, QStringLiteral("s"));
+
+    timer.restart();
     double slowest = 0.0;
     const int steps = int(segments.size()) - 1;
     for (int i = 0; i < steps; ++i) {
