@@ -619,8 +619,8 @@ void measureLarge(const QString& folder, int size, double peakBudget)
     if (windowPeak < 0.0)
         report(label + QStringLiteral(": window measurement failed"), 1.0, 0.5, QStringLiteral("x"));
     else
-        std::fprintf(stderr, "%s: peak resident memory of the window's process: %.1f MB\n", qPrintable(label),
-                     windowPeak);
+        report(label + QStringLiteral(": peak resident memory of the window's process (/usr/bin/time -v)"), windowPeak,
+               peakBudget, QStringLiteral("MB"));
 }
 
 void benchLargeMemory(const QString& folder, Corpus& corpus)
