@@ -394,6 +394,8 @@ private slots:
     void backgroundPreparation();
     void readyWithoutWaiting_data();
     void readyWithoutWaiting();
+    void projectBackgroundPreparation_data();
+    void projectBackgroundPreparation();
     void preTranslation();
     void versionMatching();
 };
@@ -627,7 +629,10 @@ enum class Landing {
     OwnRemoval,
     OpenOwnBatch,
     OwnAddition,
-    OwnContribution
+    OwnContribution,
+    RefusedOwnWrite,
+    FailedOwnBatch,
+    OtherProjectWrite
 };
 
 void TestTmEquivalence::backgroundPreparation_data()
@@ -799,6 +804,95 @@ void TestTmEquivalence::readyWithoutWaiting()
         const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
         QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("query \"%1\"\nexpected %2\nactual   %3")
                                                                .arg(query, describe(expected), describe(actual))));
+    }
+}
+
+void TestTmEquivalence::projectBackgroundPreparation_data()
+{
+    QTest::addColumn<int>("landing");
+    QTest::addColumn<int>("delayMs");
+    const QList<std::pair<const char*, Landing>> landings{{"nothing", Landing::Nothing},
+                                                          {"own write", Landing::OwnWrite},
+                                                          {"refused own write", Landing::RefusedOwnWrite},
+                                                          {"own write in a failed batch", Landing::FailedOwnBatch},
+                                                          {"write of another project", Landing::OtherProjectWrite},
+                                                          {"raw deletion", Landing::RawDelete},
+                                                          {"raw target change", Landing::RawTargetChange}};
+    for (const auto& [name, landing] : landings) {
+        for (int delay : {0, 20})
+            QTest::addRow("%s after %d ms", name, delay) << int(landing) << delay;
+    }
+}
+
+// Opening a project starts preparing its memory in the background; a write that lands before,
+// while or after it is read never shows in a lookup as anything but what a fresh read returns.
+void TestTmEquivalence::projectBackgroundPreparation()
+{
+    QFETCH(int, landing);
+    QFETCH(int, delayMs);
+    TextMaker maker(quint32(71 + landing));
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 6000, 2000);
+    const QString path = TestSupport::tempFolder() + "/opened.txt";
+    QVERIFY(TestSupport::writeFile(path, "One line\n"));
+    QString error;
+    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
+    QVERIFY(project->addTarget(project->documents().constLast().id, language));
+    const qint64 segment = project->segments(project->documents().constLast().id, language).constFirst().id;
+    const QString projectPath = project->path;
+    const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
+
+    for (int round = 0; round < 4; ++round) {
+        project.reset();
+        project = Project::open(projectPath, &error);
+        QVERIFY2(project, qPrintable(error));
+        project->setGlobalTm(global);
+        QThread::msleep(ulong(delayMs));
+        const QString source = maker.query(known);
+        known << source;
+        switch (Landing(landing)) {
+        case Landing::Nothing:
+            break;
+        case Landing::OwnWrite:
+            QVERIFY(project->upsertTm(source, language, QStringLiteral("w%1").arg(round)));
+            break;
+        case Landing::RefusedOwnWrite:
+            QVERIFY(!project->upsertTm(known.at(int(maker.random.bounded(known.size() - 1))), language,
+                                       QStringLiteral("refuse%1").arg(round)));
+            break;
+        case Landing::FailedOwnBatch:
+            QVERIFY(project->beginBatch());
+            QVERIFY(project->upsertTm(source, language, QStringLiteral("b%1").arg(round)));
+            // A deferred foreign key that is still broken refuses the commit.
+            QVERIFY(project->run(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
+            QVERIFY(project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
+                                                "VALUES(%1,'de','x',1,'2024-01-01T00:00:00Z')")
+                                     .arg(segment + 1000000)));
+            QVERIFY(!project->endBatch());
+            break;
+        case Landing::OtherProjectWrite:
+            QVERIFY(otherProject->upsertTm(source, language, QStringLiteral("o%1").arg(round)));
+            break;
+        case Landing::RawDelete:
+            QVERIFY(rawProject->run(QStringLiteral("DELETE FROM tm WHERE source=%1 OR id % 11 = %2")
+                                        .arg(quoted(known.at(int(maker.random.bounded(known.size())))))
+                                        .arg(round)));
+            break;
+        case Landing::RawTargetChange:
+            QVERIFY(rawProject->run(QStringLiteral("UPDATE tm SET target='t%1' || id WHERE id % 5 = %1").arg(round)));
+            break;
+        default:
+            QFAIL("no such landing here");
+        }
+        const QList<PlainCandidate> candidates = plainCandidates(language);
+        for (int i = 0; i < 3; ++i) {
+            const QString query = i == 0 ? source : maker.query(known);
+            const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
+            QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("round %1 query \"%2\"\nexpected %3\nactual   %4")
+                                                                   .arg(round)
+                                                                   .arg(query, describe(expected), describe(actual))));
+        }
     }
 }
 
