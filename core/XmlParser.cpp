@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QXmlStreamReader>
 
+#include <array>
 #include <vector>
 
 namespace Marlovex {
@@ -187,6 +188,29 @@ private:
         qsizetype offset;
         qsizetype length;
     };
+
+    // A name seen before with the same URI view (the same declaration) skips the document's lookup,
+    // which hashes the name and compares the URI text.
+    struct CachedName
+    {
+        QStringView qualified;
+        const QChar* uri = nullptr;
+        qsizetype uriSize = 0;
+        const XmlName* name = nullptr;
+    };
+    static constexpr size_t kNameCacheSize = 512;
+
+    const XmlName* sharedName(QStringView uri, QStringView qualified)
+    {
+        size_t hash = size_t(reinterpret_cast<quintptr>(uri.data()) >> 4) ^ size_t(uri.size());
+        for (const QChar c : qualified)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        CachedName& slot = m_names[hash % kNameCacheSize];
+        if (slot.name && slot.uri == uri.data() && slot.uriSize == uri.size() && slot.qualified == qualified)
+            return slot.name;
+        slot = {qualified, uri.data(), uri.size(), m_doc.parsedName(uri, qualified)};
+        return slot.name;
+    }
 
     XmlNode& current() { return m_open.empty() ? m_docNode : m_open.back().node; }
 
@@ -477,10 +501,10 @@ private:
                     return false;
             }
         }
-        XmlElement element = m_doc.createElement(current(), uri, qualified, int(m_attributes.size()));
+        XmlElement element = m_doc.createElement(current(), sharedName(uri, qualified), int(m_attributes.size()));
         for (size_t i = 0; i < m_attributes.size(); ++i) {
             const Attribute& attribute = m_attributes[i];
-            m_doc.setParsedAttribute(element, int(i), m_uris[i], attribute.name, valueOf(attribute));
+            m_doc.setParsedAttribute(element, int(i), sharedName(m_uris[i], attribute.name), valueOf(attribute));
         }
         if (empty)
             m_bindings.resize(mark);
@@ -629,6 +653,7 @@ private:
     std::vector<Open> m_open;
     std::vector<Attribute> m_attributes;
     std::vector<QStringView> m_uris;
+    std::array<CachedName, kNameCacheSize> m_names{};
     QString m_values;
     QString m_text;
 };
