@@ -210,6 +210,8 @@ QList<Tricky> trickyInputs()
     add("white space only text", QByteArray("<a> <b>\t</b>\n<c xml:space=\"preserve\"> </c></a>"), true);
     add("white space around the root", QByteArray("\n\t <a/>\n \r\n"), true);
     add("lone CR at the end", QByteArray("<a/>\r"), true);
+    add("NEL and line separator are no line ends", QByteArray("<a b=\"x\xC2\x85y\xE2\x80\xA8\">\xC2\x85\xE2\x80\xA8\r\xC2\x85</a>"), true);
+    add("noncharacters other than U+FFFE and U+FFFF", QByteArray("<a>\xEF\xB7\x90\xF4\x8F\xBF\xBF</a>"), true);
 
     // References
     add("character references in attributes", QByteArray("<a b=\"&#x9;&#10;&#13;&#xD;&#32;x&#x1F600;\"/>"), true);
