@@ -51,7 +51,23 @@ XmlNode XmlDocument::createProcessingInstruction(const QString& target, const QS
 XmlElement XmlDocument::createElement(XmlNode& parent, QStringView namespaceUri, QStringView qualifiedName,
                                       int attributeCount)
 {
-    XmlNodeData* node = m_data->node(ElementNode, m_data->name(namespaceUri, qualifiedName));
+    return createElement(parent, parsedName(namespaceUri, qualifiedName), attributeCount);
+}
+
+void XmlDocument::setParsedAttribute(XmlElement& element, int index, QStringView namespaceUri,
+                                     QStringView qualifiedName, QStringView value)
+{
+    setParsedAttribute(element, index, parsedName(namespaceUri, qualifiedName), value);
+}
+
+const XmlName* XmlDocument::parsedName(QStringView namespaceUri, QStringView qualifiedName)
+{
+    return m_data->name(namespaceUri, qualifiedName);
+}
+
+XmlElement XmlDocument::createElement(XmlNode& parent, const XmlName* name, int attributeCount)
+{
+    XmlNodeData* node = m_data->node(ElementNode, name);
     if (attributeCount > 0) {
         node->attributes = m_data->attributes.take(size_t(attributeCount));
         node->attributeCount = attributeCount;
@@ -60,11 +76,10 @@ XmlElement XmlDocument::createElement(XmlNode& parent, QStringView namespaceUri,
     return XmlElement(node);
 }
 
-void XmlDocument::setParsedAttribute(XmlElement& element, int index, QStringView namespaceUri,
-                                     QStringView qualifiedName, QStringView value)
+void XmlDocument::setParsedAttribute(XmlElement& element, int index, const XmlName* name, QStringView value)
 {
     XmlAttrData& attribute = element.d->attributes[index];
-    attribute.name = m_data->name(namespaceUri, qualifiedName);
+    attribute.name = name;
     attribute.value = m_data->sharedValue(value);
 }
 

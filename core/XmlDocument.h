@@ -11,6 +11,7 @@
 namespace Marlovex {
 
 struct XmlDocumentData;
+struct XmlName;
 
 class XmlDocument : public XmlNode
 {
@@ -30,6 +31,10 @@ public:
     XmlElement createElement(XmlNode& parent, QStringView namespaceUri, QStringView qualifiedName, int attributeCount);
     void setParsedAttribute(XmlElement& element, int index, QStringView namespaceUri, QStringView qualifiedName,
                             QStringView value);
+    // The shared name itself, for a parser that keeps the names it has seen.
+    const XmlName* parsedName(QStringView namespaceUri, QStringView qualifiedName);
+    XmlElement createElement(XmlNode& parent, const XmlName* name, int attributeCount);
+    void setParsedAttribute(XmlElement& element, int index, const XmlName* name, QStringView value);
     // Appends to the last child of `parent` when that is a text node, else appends a new one.
     void appendParsedText(XmlNode& parent, QStringView text);
 

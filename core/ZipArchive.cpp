@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "XmlDocument.h"
+#include "XmlParser.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -322,20 +323,6 @@ namespace {
 QString nullIfEmpty(QStringView text)
 {
     return text.isEmpty() ? QString() : text.toString();
-}
-
-// The XML declaration as the DOM keeps it: a processing instruction named xml.
-QString declarationData(const QXmlStreamReader& reader, const QByteArray& data)
-{
-    QString value = QStringLiteral("version='%1'").arg(reader.documentVersion());
-    if (!reader.documentEncoding().isEmpty())
-        value += QStringLiteral(" encoding='UTF-8'"); // the part is always written back as UTF-8
-    const int end = data.indexOf("?>");
-    if (reader.isStandaloneDocument())
-        value += QStringLiteral(" standalone='yes'");
-    else if (end > 0 && data.left(end).contains("standalone"))
-        value += QStringLiteral(" standalone='no'");
-    return value;
 }
 
 void appendText(QDomNode* parent, QDomDocument* doc, const QXmlStreamReader& reader)
@@ -742,7 +729,7 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
         switch (token) {
         case QXmlStreamReader::StartDocument:
             if (!reader.documentVersion().isEmpty())
-                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), declarationData(reader, data)));
+                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), XmlParser::declarationData(reader, data)));
             break;
         case QXmlStreamReader::StartElement: {
             if (open.size() >= kMaxXmlDepth) {
@@ -785,64 +772,8 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
 
 bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error)
 {
-    XmlDocument result;
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(true);
-    XmlNode current = result;
-    QList<XmlNode> open;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        switch (token) {
-        case QXmlStreamReader::StartDocument:
-            if (!reader.documentVersion().isEmpty())
-                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), declarationData(reader, data)));
-            break;
-        case QXmlStreamReader::StartElement: {
-            if (open.size() >= kMaxXmlDepth) {
-                reader.raiseError(QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth));
-                break;
-            }
-            const QXmlStreamAttributes attributes = reader.attributes();
-            XmlElement element =
-                result.createElement(current, reader.namespaceUri(), reader.qualifiedName(), int(attributes.size()));
-            for (int i = 0; i < attributes.size(); ++i) {
-                const QXmlStreamAttribute& attribute = attributes.at(i);
-                result.setParsedAttribute(element, i, attribute.namespaceUri(), attribute.qualifiedName(), attribute.value());
-            }
-            open.append(current);
-            current = element;
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            current = open.takeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            // Text outside the root element is only white space; it is not kept.
-            if (open.isEmpty())
-                break;
-            if (reader.isCDATA())
-                current.appendChild(result.createCDATASection(reader.text().toString()));
-            else
-                result.appendParsedText(current, reader.text());
-            break;
-        case QXmlStreamReader::Comment:
-            current.appendChild(result.createComment(reader.text().toString()));
-            break;
-        case QXmlStreamReader::ProcessingInstruction:
-            current.appendChild(result.createProcessingInstruction(reader.processingInstructionTarget().toString(),
-                                                                   reader.processingInstructionData().toString()));
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        if (error)
-            *error = QStringLiteral("XML error in line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
-        return false;
-    }
-    doc = result;
-    return true;
+    // The reader sees again whatever the fast path gives up on, so its results and messages stand.
+    return XmlParser::parseFast(data, doc) || XmlParser::parseWithReader(data, doc, error);
 }
 
 QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes)
