@@ -54,6 +54,14 @@ QStringList rowStates(const Project& project, qint64 doc)
     return result;
 }
 
+// A deferred foreign key that is still broken: the commit of the open batch is refused.
+bool spoilCommit(Project& project)
+{
+    return project.run(QStringLiteral("PRAGMA defer_foreign_keys=ON"))
+        && project.run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
+                                      "VALUES(999999,'de','x',1,'2024-01-01T00:00:00Z')"));
+}
+
 // What happens to the project file between the first suggestions and the next ones.
 enum class FileChange {
     RefusedWrite,
@@ -283,10 +291,7 @@ void TestProjectMemory::suggestionsFollowTheFile()
         QVERIFY(confirm(*project, 1));
         QVERIFY(confirm(*project, 2));
         allSuggestions(*project);
-        // A deferred foreign key that is still broken refuses the commit.
-        QVERIFY(project->run(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
-        QVERIFY(project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
-                                            "VALUES(999999,'de','x',1,'2024-01-01T00:00:00Z')")));
+        QVERIFY(spoilCommit(*project));
         QVERIFY(!project->endBatch());
         QVERIFY(confirm(*project, 3));
         break;
@@ -387,10 +392,7 @@ void TestProjectMemory::backgroundPreparationFollowsTheFile()
     case FileChange::FailedBatchCommit:
         QVERIFY(project->beginBatch());
         QVERIFY(confirm(*project, 1, QStringLiteral("Z1")));
-        // A deferred foreign key that is still broken refuses the commit.
-        QVERIFY(project->run(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
-        QVERIFY(project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
-                                            "VALUES(999999,'de','x',1,'2024-01-01T00:00:00Z')")));
+        QVERIFY(spoilCommit(*project));
         QVERIFY(!project->endBatch());
         break;
     case FileChange::SecondProject: {

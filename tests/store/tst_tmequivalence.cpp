@@ -352,6 +352,34 @@ private:
         project->endBatch();
     }
 
+    // A document of one line with the language as a target, as a project in use has: the
+    // memories are prepared for the project's target languages.
+    bool addOneLineDocument(const QString& name, const QString& language)
+    {
+        const QString path = TestSupport::tempFolder() + QLatin1Char('/') + name;
+        QString error;
+        if (!TestSupport::writeFile(path, "One line\n") || project->addDocument(path, &error) <= 0) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return project->addTarget(project->documents().constLast().id, language);
+    }
+
+    // Looks up `first` and then further queries at 0.6; empty when every lookup equals the plain
+    // scan of what the files hold now, otherwise what differed.
+    QString differencesFromPlain(TextMaker& maker, const QString& language, const QString& first, int queries)
+    {
+        const QList<PlainCandidate> candidates = plainCandidates(language);
+        for (int i = 0; i < queries; ++i) {
+            const QString query = i == 0 ? first : maker.query(known);
+            const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
+            const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
+            if (!sameMatches(expected, actual))
+                return QStringLiteral("query \"%1\"\nexpected %2\nactual   %3").arg(query, describe(expected), describe(actual));
+        }
+        return {};
+    }
+
 private slots:
     void init()
     {
@@ -662,11 +690,7 @@ void TestTmEquivalence::backgroundPreparation()
     TextMaker maker(quint32(13 + landing));
     const QString language = QStringLiteral("de");
     fill(maker, language, 500, 12000);
-    const QString path = TestSupport::tempFolder() + "/background.txt";
-    QVERIFY(TestSupport::writeFile(path, "One line\n"));
-    QString error;
-    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
-    QVERIFY(project->addTarget(project->documents().constLast().id, language));
+    QVERIFY(addOneLineDocument(QStringLiteral("background.txt"), language));
     const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
 
     for (int round = 0; round < 4; ++round) {
@@ -708,15 +732,8 @@ void TestTmEquivalence::backgroundPreparation()
         }
         // Inside the memory's own batch its connection sees the uncommitted row; so does the
         // plain read through that connection.
-        const QList<PlainCandidate> candidates = plainCandidates(language);
-        for (int i = 0; i < 3; ++i) {
-            const QString query = i == 0 ? source : maker.query(known);
-            const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
-            const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
-            QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("round %1 query \"%2\"\nexpected %3\nactual   %4")
-                                                                   .arg(round)
-                                                                   .arg(query, describe(expected), describe(actual))));
-        }
+        const QString differences = differencesFromPlain(maker, language, source, 3);
+        QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("round %1 ").arg(round) + differences));
         if (batchOpen)
             QVERIFY(global->endBatch());
     }
@@ -749,11 +766,7 @@ void TestTmEquivalence::readyWithoutWaiting()
     TextMaker maker(quint32(31 + landing));
     const QString language = QStringLiteral("de");
     fill(maker, language, 300, 4000);
-    const QString path = TestSupport::tempFolder() + "/ready.txt";
-    QVERIFY(TestSupport::writeFile(path, "One line\n"));
-    QString error;
-    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
-    QVERIFY(project->addTarget(project->documents().constLast().id, language));
+    QVERIFY(addOneLineDocument(QStringLiteral("ready.txt"), language));
 
     {
         TestSupport::LockHolder lock(global->fileName(), QStringLiteral("exclusive"), 1.5);
@@ -797,14 +810,8 @@ void TestTmEquivalence::readyWithoutWaiting()
         QVERIFY(!project->tmMatchesReady(language));
     QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(language), 20000);
 
-    const QList<PlainCandidate> candidates = plainCandidates(language);
-    for (int i = 0; i < 4; ++i) {
-        const QString query = i == 0 ? source : maker.query(known);
-        const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
-        const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
-        QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("query \"%1\"\nexpected %2\nactual   %3")
-                                                               .arg(query, describe(expected), describe(actual))));
-    }
+    const QString differences = differencesFromPlain(maker, language, source, 4);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
 void TestTmEquivalence::projectBackgroundPreparation_data()
@@ -833,11 +840,8 @@ void TestTmEquivalence::projectBackgroundPreparation()
     TextMaker maker(quint32(71 + landing));
     const QString language = QStringLiteral("de");
     fill(maker, language, 6000, 2000);
-    const QString path = TestSupport::tempFolder() + "/opened.txt";
-    QVERIFY(TestSupport::writeFile(path, "One line\n"));
+    QVERIFY(addOneLineDocument(QStringLiteral("opened.txt"), language));
     QString error;
-    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
-    QVERIFY(project->addTarget(project->documents().constLast().id, language));
     const qint64 segment = project->segments(project->documents().constLast().id, language).constFirst().id;
     const QString projectPath = project->path;
     const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
@@ -884,15 +888,8 @@ void TestTmEquivalence::projectBackgroundPreparation()
         default:
             QFAIL("no such landing here");
         }
-        const QList<PlainCandidate> candidates = plainCandidates(language);
-        for (int i = 0; i < 3; ++i) {
-            const QString query = i == 0 ? source : maker.query(known);
-            const QList<TmMatch> expected = plainMatches(candidates, query, 0.6, 5);
-            const QList<TmMatch> actual = project->tmMatches(query, language, 0.6, 5);
-            QVERIFY2(sameMatches(expected, actual), qPrintable(QStringLiteral("round %1 query \"%2\"\nexpected %3\nactual   %4")
-                                                                   .arg(round)
-                                                                   .arg(query, describe(expected), describe(actual))));
-        }
+        const QString differences = differencesFromPlain(maker, language, source, 3);
+        QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("round %1 ").arg(round) + differences));
     }
 }
 
