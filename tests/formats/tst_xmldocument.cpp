@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "XmlDocument.h"
+#include "XmlFixtures.h"
 #include "ZipArchive.h"
 
 #include <QDomDocument>
@@ -83,11 +84,6 @@ XmlDocument compact(const QByteArray& bytes)
     return doc;
 }
 
-QByteArray nested(int depth)
-{
-    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
-}
-
 // The text content of the whole part as a conforming parser reads it; "error" when it cannot.
 QString readBack(const QByteArray& bytes)
 {
@@ -115,7 +111,7 @@ private slots:
         QTest::newRow("rebinding") << QByteArray(
             "<a:r xmlns:a=\"urn:a\"><a:c xmlns:a=\"urn:b\"><a:g xmlns:a=\"urn:a\"><a:h a:x=\"1\"/></a:g></a:c></a:r>");
         QTest::newRow("text split by references") << QByteArray("<r>a&lt;b&#x20;&gt;c<![CDATA[d]]>e</r>");
-        QTest::newRow("deepest nesting allowed") << nested(kMaxXmlDepth);
+        QTest::newRow("deepest nesting allowed") << TestSupport::nestedElements(kMaxXmlDepth);
     }
     void parsesWhatTheDomKeeps()
     {
@@ -173,17 +169,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("empty") << QByteArray() << QStringLiteral("XML error in line 1: ");
-        QTest::newRow("mismatched tag") << QByteArray("<a>\n<b>\n</a>") << QStringLiteral("XML error in line 3: ");
-        QTest::newRow("unbound prefix") << QByteArray("<x:a/>") << QStringLiteral("XML error in line 1: ");
-        QTest::newRow("too deep") << nested(kMaxXmlDepth + 1) << QStringLiteral("XML error in line 1: ");
-        QTest::newRow("entity bomb")
-            << QByteArray("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;</r>")
-            << QStringLiteral("XML error in line 1: ");
+        TestSupport::addRefusedPartRows();
     }
     void parseFailsWithLineAndMessage()
     {

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "XmlFixtures.h"
 #include "ZipArchive.h"
 
 #include <QDomDocument>
@@ -68,11 +69,6 @@ QString rootStartTag(const QByteArray& bytes)
     return text.mid(start, text.indexOf(QLatin1Char('>'), start) + 1 - start);
 }
 
-QByteArray nested(int depth)
-{
-    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
-}
-
 } // namespace
 
 class TestXmlHelpers : public QObject
@@ -99,17 +95,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("empty") << QByteArray() << QStringLiteral("XML error in line 1: ");
-        QTest::newRow("mismatched tag") << QByteArray("<a>\n<b>\n</a>") << QStringLiteral("XML error in line 3: ");
-        QTest::newRow("unbound prefix") << QByteArray("<x:a/>") << QStringLiteral("XML error in line 1: ");
-        QTest::newRow("too deep") << nested(kMaxXmlDepth + 1) << QStringLiteral("XML error in line 1: ");
-        QTest::newRow("entity bomb")
-            << QByteArray("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;</r>")
-            << QStringLiteral("XML error in line 1: ");
+        TestSupport::addRefusedPartRows();
     }
     void parseFailsWithLineAndMessage()
     {
@@ -124,7 +110,7 @@ private slots:
 
     void deepButAllowedNestingSurvivesWriting()
     {
-        const QByteArray bytes = nested(kMaxXmlDepth);
+        const QByteArray bytes = TestSupport::nestedElements(kMaxXmlDepth);
         const QDomDocument doc = parsed(bytes);
         QVERIFY(!doc.documentElement().isNull());
         QCOMPARE(dump(parsed(serializeXml(doc, bytes))), dump(doc));

@@ -1,4 +1,5 @@
 #include "XmlDocument.h"
+#include "XmlFixtures.h"
 #include "XmlParser.h"
 #include "ZipArchive.h"
 
@@ -109,11 +110,6 @@ Outcome compareWithReader(const QByteArray& bytes)
 QString hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toPercentEncoding("<>/=\"' :!?[]-&#;"));
-}
-
-QByteArray nested(int depth)
-{
-    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
 }
 
 struct Part
@@ -328,8 +324,8 @@ QList<Tricky> trickyInputs()
     add("truncated", QByteArray("<a><b>x</b"), false);
     add("unclosed root", QByteArray("<a>x"), false);
     add("close without open", QByteArray("</a>"), false);
-    add("deepest nesting allowed", nested(kMaxXmlDepth), true);
-    add("too deep", nested(kMaxXmlDepth + 1), false);
+    add("deepest nesting allowed", TestSupport::nestedElements(kMaxXmlDepth), true);
+    add("too deep", TestSupport::nestedElements(kMaxXmlDepth + 1), false);
     add("]]> in text", QByteArray("<a>x]]>y</a>"), false);
     add("]> in text", QByteArray("<a>x]>y</a>"), false);
     add("bracket from a reference before ]>", QByteArray("<a>x&#93;]>y</a>"), false);
