@@ -694,64 +694,57 @@ QString XmlParser::declarationData(const QXmlStreamReader& reader, const QByteAr
     return value;
 }
 
+namespace {
+
+// Builds the compact DOM from the reader's nodes.
+class ReaderTree
+{
+public:
+    explicit ReaderTree(XmlDocument& doc)
+        : doc(doc)
+        , current(doc)
+    {
+    }
+
+    void instruction(const QString& target, const QString& data)
+    {
+        current.appendChild(doc.createProcessingInstruction(target, data));
+    }
+    void startElement(const QXmlStreamReader& reader)
+    {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        XmlElement element = doc.createElement(current, reader.namespaceUri(), reader.qualifiedName(), int(attributes.size()));
+        for (int i = 0; i < attributes.size(); ++i) {
+            const QXmlStreamAttribute& attribute = attributes.at(i);
+            doc.setParsedAttribute(element, i, attribute.namespaceUri(), attribute.qualifiedName(), attribute.value());
+        }
+        open.append(current);
+        current = element;
+    }
+    void endElement() { current = open.takeLast(); }
+    void characters(const QXmlStreamReader& reader)
+    {
+        if (reader.isCDATA())
+            current.appendChild(doc.createCDATASection(reader.text().toString()));
+        else
+            doc.appendParsedText(current, reader.text());
+    }
+    void comment(const QString& text) { current.appendChild(doc.createComment(text)); }
+
+private:
+    XmlDocument& doc;
+    XmlNode current;
+    QList<XmlNode> open;
+};
+
+} // namespace
+
 bool XmlParser::parseWithReader(const QByteArray& data, XmlDocument& doc, QString* error)
 {
     XmlDocument result;
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(true);
-    XmlNode current = result;
-    QList<XmlNode> open;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        switch (token) {
-        case QXmlStreamReader::StartDocument:
-            if (!reader.documentVersion().isEmpty())
-                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), declarationData(reader, data)));
-            break;
-        case QXmlStreamReader::StartElement: {
-            if (open.size() >= kMaxXmlDepth) {
-                reader.raiseError(QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth));
-                break;
-            }
-            const QXmlStreamAttributes attributes = reader.attributes();
-            XmlElement element =
-                result.createElement(current, reader.namespaceUri(), reader.qualifiedName(), int(attributes.size()));
-            for (int i = 0; i < attributes.size(); ++i) {
-                const QXmlStreamAttribute& attribute = attributes.at(i);
-                result.setParsedAttribute(element, i, attribute.namespaceUri(), attribute.qualifiedName(), attribute.value());
-            }
-            open.append(current);
-            current = element;
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            current = open.takeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            // Text outside the root element is only white space; it is not kept.
-            if (open.isEmpty())
-                break;
-            if (reader.isCDATA())
-                current.appendChild(result.createCDATASection(reader.text().toString()));
-            else
-                result.appendParsedText(current, reader.text());
-            break;
-        case QXmlStreamReader::Comment:
-            current.appendChild(result.createComment(reader.text().toString()));
-            break;
-        case QXmlStreamReader::ProcessingInstruction:
-            current.appendChild(result.createProcessingInstruction(reader.processingInstructionTarget().toString(),
-                                                                   reader.processingInstructionData().toString()));
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        if (error)
-            *error = QStringLiteral("XML error in line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+    ReaderTree tree(result);
+    if (!read(data, tree, error))
         return false;
-    }
     doc = result;
     return true;
 }

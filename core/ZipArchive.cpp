@@ -325,31 +325,57 @@ QString nullIfEmpty(QStringView text)
     return text.isEmpty() ? QString() : text.toString();
 }
 
-void appendText(QDomNode* parent, QDomDocument* doc, const QXmlStreamReader& reader)
+// Builds a QDomDocument from the reader's nodes.
+class DomReaderTree
 {
-    if (reader.isCDATA()) {
-        parent->appendChild(doc->createCDATASection(reader.text().toString()));
-        return;
+public:
+    explicit DomReaderTree(QDomDocument& doc)
+        : doc(doc)
+    {
+        // A document has no implementation until it creates its first node; a cursor copied
+        // from it before that would stay null.
+        doc.createTextNode(QString());
+        current = doc;
     }
-    QDomNode last = parent->lastChild();
-    if (last.isText() && !last.isCDATASection()) {
-        QDomText text = last.toText();
-        text.setData(text.data() + reader.text().toString());
-        return;
-    }
-    parent->appendChild(doc->createTextNode(reader.text().toString()));
-}
 
-QDomElement createElement(QDomDocument* doc, const QXmlStreamReader& reader)
-{
-    QDomElement element = doc->createElementNS(nullIfEmpty(reader.namespaceUri()), reader.qualifiedName().toString());
-    const QXmlStreamAttributes attributes = reader.attributes();
-    for (const QXmlStreamAttribute& attribute : attributes) {
-        element.setAttributeNS(nullIfEmpty(attribute.namespaceUri()), attribute.qualifiedName().toString(),
-                               attribute.value().toString());
+    void instruction(const QString& target, const QString& data)
+    {
+        current.appendChild(doc.createProcessingInstruction(target, data));
     }
-    return element;
-}
+    void startElement(const QXmlStreamReader& reader)
+    {
+        QDomElement element = doc.createElementNS(nullIfEmpty(reader.namespaceUri()), reader.qualifiedName().toString());
+        const QXmlStreamAttributes attributes = reader.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            element.setAttributeNS(nullIfEmpty(attribute.namespaceUri()), attribute.qualifiedName().toString(),
+                                   attribute.value().toString());
+        }
+        current.appendChild(element);
+        open.append(current);
+        current = element;
+    }
+    void endElement() { current = open.takeLast(); }
+    void characters(const QXmlStreamReader& reader)
+    {
+        if (reader.isCDATA()) {
+            current.appendChild(doc.createCDATASection(reader.text().toString()));
+            return;
+        }
+        QDomNode last = current.lastChild();
+        if (last.isText() && !last.isCDATASection()) {
+            QDomText text = last.toText();
+            text.setData(text.data() + reader.text().toString());
+            return;
+        }
+        current.appendChild(doc.createTextNode(reader.text().toString()));
+    }
+    void comment(const QString& text) { current.appendChild(doc.createComment(text)); }
+
+private:
+    QDomDocument& doc;
+    QDomNode current;
+    QList<QDomNode> open;
+};
 
 // Index just past the ">" that ends the tag starting at `from`, ignoring ">" inside quoted values;
 // -1 when the tag does not end.
@@ -717,55 +743,9 @@ bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error)
     if (!doc)
         return false;
     QDomDocument result;
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(true);
-    // A document has no implementation until it creates its first node; a cursor copied from it
-    // before that would stay null.
-    result.createTextNode(QString());
-    QDomNode current = result;
-    QList<QDomNode> open;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        switch (token) {
-        case QXmlStreamReader::StartDocument:
-            if (!reader.documentVersion().isEmpty())
-                current.appendChild(result.createProcessingInstruction(QStringLiteral("xml"), XmlParser::declarationData(reader, data)));
-            break;
-        case QXmlStreamReader::StartElement: {
-            if (open.size() >= kMaxXmlDepth) {
-                reader.raiseError(QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth));
-                break;
-            }
-            QDomElement element = createElement(&result, reader);
-            current.appendChild(element);
-            open.append(current);
-            current = element;
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            current = open.takeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            // Text outside the root element is only white space; the DOM does not keep it.
-            if (!open.isEmpty())
-                appendText(&current, &result, reader);
-            break;
-        case QXmlStreamReader::Comment:
-            current.appendChild(result.createComment(reader.text().toString()));
-            break;
-        case QXmlStreamReader::ProcessingInstruction:
-            current.appendChild(result.createProcessingInstruction(reader.processingInstructionTarget().toString(),
-                                                                   reader.processingInstructionData().toString()));
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        if (error)
-            *error = QStringLiteral("XML error in line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+    DomReaderTree tree(result);
+    if (!XmlParser::read(data, tree, error))
         return false;
-    }
     *doc = result;
     return true;
 }
