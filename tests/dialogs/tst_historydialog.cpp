@@ -434,17 +434,8 @@ void TestHistoryDialog::saveFailures()
     QList<TestSupport::ShownBox> boxes;
     driver.push(TestSupport::recordBox(&boxes));
     {
-#ifdef Q_OS_UNIX
         // The version's file is larger than this, as on a disk with a few bytes left.
-        std::optional<TestSupport::FileSizeLimit> limit;
-        if (cause == "disk full") {
-            limit.emplace(16);
-            QVERIFY(limit->active);
-        }
-#else
-        if (cause == "disk full")
-            QSKIP("needs a file size limit");
-#endif
+        LIMIT_FILE_SIZE_IF(cause == "disk full", 16)
         dialog.saveVersionFile();
         QVERIFY(driver.waitDone());
     }

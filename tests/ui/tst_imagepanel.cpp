@@ -388,17 +388,8 @@ void ImagePanelTest::saveFailureIsReported()
     QList<TestSupport::ShownBox> boxes;
     driver.push(TestSupport::recordBox(&boxes));
     {
-#ifdef Q_OS_UNIX
         // The image is larger than this, as on a disk with a few bytes left.
-        std::optional<TestSupport::FileSizeLimit> limit;
-        if (cause == "disk full") {
-            limit.emplace(16);
-            QVERIFY(limit->active);
-        }
-#else
-        if (cause == "disk full")
-            QSKIP("needs a file size limit");
-#endif
+        LIMIT_FILE_SIZE_IF(cause == "disk full", 16)
         if (replacement)
             panel->saveReplacement();
         else

@@ -132,17 +132,8 @@ void TestWindowExport::exportFailureKeepsFiles()
     driver.pushMessageBox(QMessageBox::Yes); // the dialog's question: replace the existing file?
     driver.pushMessageBox();
     {
-#ifdef Q_OS_UNIX
         // The export is larger than this, as on a disk with a few bytes left.
-        std::optional<TestSupport::FileSizeLimit> limit;
-        if (cause == "disk full") {
-            limit.emplace(2);
-            QVERIFY(limit->active);
-        }
-#else
-        if (cause == "disk full")
-            QSKIP("needs a file size limit");
-#endif
+        LIMIT_FILE_SIZE_IF(cause == "disk full", 2)
         QTimer::singleShot(0, window.get(), &MainWindow::exportCurrent);
         QVERIFY(driver.waitDone());
     }
@@ -192,16 +183,7 @@ void TestWindowExport::exportAllFailuresKeepFiles()
     driver.pushFileDialog(folder);
     driver.pushMessageBox();
     {
-#ifdef Q_OS_UNIX
-        std::optional<TestSupport::FileSizeLimit> limit;
-        if (cause == "disk full") {
-            limit.emplace(2);
-            QVERIFY(limit->active);
-        }
-#else
-        if (cause == "disk full")
-            QSKIP("needs a file size limit");
-#endif
+        LIMIT_FILE_SIZE_IF(cause == "disk full", 2)
         QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
         QVERIFY(driver.waitDone());
     }
