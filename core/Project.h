@@ -284,6 +284,7 @@ private:
         qint64 dataVersion = -1;
         QStringList pending;
     };
+    QStringList projectTargetLanguages() const;
     void startProjectTmBuilds();
     bool takeProjectTmBuild(const QString& targetLanguage, qint64 dataVersion, bool inside) const;
     void startGlobalTmBuilds();
@@ -293,7 +294,6 @@ private:
     std::shared_ptr<TmCandidateIndex> takeGlobalTmBuild(const QString& targetLanguage, quint64 writes,
                                                         qint64 dataVersion) const;
     qint64 projectDataVersion() const;
-    bool insideTransaction() const;
     bool loadTmCache(const QString& targetLanguage, qint64 dataVersion, bool provisional) const;
     bool applyPendingTm(ProjectTmIndex& prepared, const QString& targetLanguage) const;
     std::shared_ptr<TmCandidateIndex> projectTmIndex(const QString& targetLanguage) const;

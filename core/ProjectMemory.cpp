@@ -70,6 +70,16 @@ struct HitOrder
     }
 };
 
+// Whether the entries came in source order, so that an entry read back later visits in its place.
+bool inSourceOrder(const TmCandidateIndex& index)
+{
+    for (int entry = 1; entry < index.size(); ++entry) {
+        if (!index.sourceLess(entry - 1, entry))
+            return false;
+    }
+    return true;
+}
+
 std::shared_ptr<TmCandidateIndex> emptyIndex()
 {
     auto index = std::make_shared<TmCandidateIndex>();
@@ -78,6 +88,18 @@ std::shared_ptr<TmCandidateIndex> emptyIndex()
 }
 
 } // namespace
+
+// Every target language of any document; empty when the read fails.
+QStringList Project::projectTargetLanguages() const
+{
+    QStringList languages;
+    QSqlQuery query = prepare(QStringLiteral("SELECT DISTINCT lang FROM targets ORDER BY lang"));
+    if (!exec(query))
+        return languages;
+    while (query.next())
+        languages << query.value(0).toString();
+    return languages;
+}
 
 // The project memory of every target language is prepared off this thread from the start; the
 // first lookup of a language waits only for what is left.
@@ -88,11 +110,9 @@ void Project::startProjectTmBuilds()
     if (!file || !*file)
         return;
     const qint64 dataVersion = projectDataVersion();
-    QSqlQuery query = prepare(QStringLiteral("SELECT DISTINCT lang FROM targets ORDER BY lang"));
-    if (dataVersion < 0 || !exec(query))
+    if (dataVersion < 0)
         return;
-    while (query.next()) {
-        const QString language = query.value(0).toString();
+    for (const QString& language : projectTargetLanguages()) {
         tmBuilds.insert(language, {std::make_shared<TmIndexBuilder>(QString::fromUtf8(file), sourceLanguage, language),
                                    dataVersion, {}});
     }
@@ -114,9 +134,7 @@ bool Project::takeProjectTmBuild(const QString& targetLanguage, qint64 dataVersi
     prepared.index = started.builder->takeRead();
     if (!prepared.index)
         return false;
-    prepared.sourceOrder = true;
-    for (int entry = 1; entry < prepared.index->size() && prepared.sourceOrder; ++entry)
-        prepared.sourceOrder = prepared.index->sourceLess(entry - 1, entry);
+    prepared.sourceOrder = inSourceOrder(*prepared.index);
     if (!prepared.sourceOrder && !started.pending.isEmpty())
         return false;
     prepared.dataVersion = dataVersion;
@@ -142,11 +160,8 @@ void Project::startGlobalTmBuilds()
 {
     if (!globalTm || globalTm->fileName().isEmpty())
         return;
-    QSqlQuery query = prepare(QStringLiteral("SELECT DISTINCT lang FROM targets ORDER BY lang"));
-    if (!exec(query))
-        return;
-    while (query.next())
-        startGlobalTmBuild(query.value(0).toString(), 0);
+    for (const QString& language : projectTargetLanguages())
+        startGlobalTmBuild(language, 0);
 }
 
 bool Project::startGlobalTmBuild(const QString& targetLanguage, int staleBuilds) const
@@ -162,7 +177,7 @@ bool Project::startGlobalTmBuild(const QString& targetLanguage, int staleBuilds)
 bool Project::tmMatchesReady(const QString& targetLanguage) const
 {
     const auto projectBuild = tmBuilds.constFind(targetLanguage);
-    if (projectBuild != tmBuilds.constEnd() && !projectBuild->builder->finished() && !insideTransaction())
+    if (projectBuild != tmBuilds.constEnd() && !projectBuild->builder->finished() && !ProjectInternal::inTransaction(db()))
         return false;
     // Inside a batch only the memory's own connection sees what was written: the lookup reads it.
     if (!globalTm || globalTm->insideBatch())
@@ -219,12 +234,6 @@ qint64 Project::projectDataVersion() const
     return version.isValid() ? version.toLongLong() : -1;
 }
 
-bool Project::insideTransaction() const
-{
-    sqlite3* handle = TmCandidateIndex::sqliteHandle(db());
-    return handle && !sqlite3_get_autocommit(handle);
-}
-
 bool Project::loadTmCache(const QString& targetLanguage, qint64 dataVersion, bool provisional) const
 {
     tmCache.remove(targetLanguage);
@@ -235,9 +244,7 @@ bool Project::loadTmCache(const QString& targetLanguage, qint64 dataVersion, boo
         noteSqlError(error, QStringLiteral("SELECT rowid, source FROM tm WHERE src_lang=? AND tgt_lang=?"));
         return false;
     }
-    prepared.sourceOrder = true;
-    for (int entry = 1; entry < prepared.index->size() && prepared.sourceOrder; ++entry)
-        prepared.sourceOrder = prepared.index->sourceLess(entry - 1, entry);
+    prepared.sourceOrder = inSourceOrder(*prepared.index);
     prepared.dataVersion = dataVersion;
     prepared.provisional = provisional;
     tmCache.insert(targetLanguage, prepared);
@@ -272,7 +279,7 @@ std::shared_ptr<TmCandidateIndex> Project::projectTmIndex(const QString& targetL
     // Commits of other connections change the data version; this connection's own writes are
     // read back, and what was read inside a transaction is read again once it has ended.
     const qint64 dataVersion = projectDataVersion();
-    const bool inside = insideTransaction();
+    const bool inside = ProjectInternal::inTransaction(db());
     auto prepared = tmCache.find(targetLanguage);
     bool current = prepared != tmCache.end() && dataVersion >= 0 && prepared->dataVersion == dataVersion
         && !(prepared->provisional && !inside);
