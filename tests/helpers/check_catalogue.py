@@ -19,8 +19,8 @@ PLACEHOLDER = re.compile(r"%(?:n|\d+)")
 def catalogue_sources(source_dir):
     files = []
     for pattern in ("*.cpp", "*.h", "*.ui"):
-        files += glob.glob(os.path.join(source_dir, "ui", pattern))
-    files.append(os.path.join(source_dir, "core", "CommandEngine.cpp"))
+        files += glob.glob(os.path.join(source_dir, "ui", "*", pattern))
+    files.append(os.path.join(source_dir, "core", "engine", "CommandEngine.cpp"))
     return sorted(files)
 
 
