@@ -122,7 +122,7 @@ struct Part
 QList<Part> fixtureParts()
 {
     QList<Part> parts;
-    const QDir data(QStringLiteral(MARLOVEX_TEST_DATA_DIR));
+    const QDir data(QStringLiteral(MARLOVEX_SOURCE_DIR "/tests/formats/data"));
     QStringList files;
     for (const QString& name : data.entryList({"*.docx", "*.odt", "*.fodt", "*.xml"}, QDir::Files, QDir::Name))
         files << data.filePath(name);
