@@ -3,6 +3,7 @@
 #include "InlineTags.h"
 #include "PackageImages.h"
 #include "XmlDocument.h"
+#include "XmlHelpers.h"
 #include "ZipArchive.h"
 
 #include <QHash>

@@ -9,13 +9,7 @@
 #include <memory>
 #include <utility>
 
-class QDomDocument;
-class QDomNode;
-
 namespace Marlovex {
-
-class XmlDocument;
-class XmlNode;
 
 // Where the bytes of an entry that was not inflated are: its package and its place in it.
 struct ZipStoredEntry;
@@ -74,28 +68,5 @@ public:
     static constexpr qint64 kMaxEntrySize = qint64(256) * 1024 * 1024;
     static constexpr qint64 kMaxTotalSize = qint64(1024) * 1024 * 1024;
 };
-
-// Parses a part with namespace processing, keeping every text node (white space only included),
-// CDATA sections, comments and processing instructions. Fails with "XML error in line %1: %2".
-bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error);
-// The UTF-8 bytes of a changed part: the root start tag of `parsedBytes` (when given) is restored
-// and the namespace declarations that the DOM writer repeats on descendants are removed.
-QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes);
-// The same for the compact DOM the package handlers work on.
-bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error);
-QByteArray serializeXml(const XmlDocument& doc, const QByteArray& parsedBytes);
-// True when the node is an element with exactly this namespace URI and local name.
-bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName);
-bool isElement(const XmlNode& node, const QString& namespaceUri, const char* localName);
-// Whether a document property's text is worth translating (has a letter, is no id or address).
-bool isTranslatablePropertyValue(const QString& value);
-
-// The text without the characters that XML 1.0 forbids (C0 controls other than TAB, LF and CR,
-// U+FFFE, U+FFFF and unpaired surrogates), so that a written part always parses. Callers that
-// give U+000B and U+000C a meaning (a line break) handle them before.
-QString withoutXmlForbidden(const QString& text);
-
-// Deepest element nesting that parseXml accepts.
-constexpr int kMaxXmlDepth = 256;
 
 } // namespace Marlovex

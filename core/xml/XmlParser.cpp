@@ -2,7 +2,7 @@
 
 #include "XmlDocument.h"
 #include "XmlElement.h"
-#include "ZipArchive.h"
+#include "XmlHelpers.h"
 
 #include <QList>
 #include <QStringView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZipArchive.h"
+#include "XmlHelpers.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "DocxHandler.h"
 #include "FormatRegistry.h"
 #include "TestSupport.h"
+#include "XmlHelpers.h"
 #include "ZipArchive.h"
 
 #include <QDomDocument>

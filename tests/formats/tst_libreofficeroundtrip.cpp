@@ -5,7 +5,7 @@
 #include "FormatRegistry.h"
 #include "InlineTags.h"
 #include "TestSupport.h"
-#include "ZipArchive.h"
+#include "XmlHelpers.h"
 
 #include <QDir>
 #include <QDomDocument>

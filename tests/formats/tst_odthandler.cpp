@@ -1,5 +1,6 @@
 #include "FormatRegistry.h"
 #include "OdtHandler.h"
+#include "XmlHelpers.h"
 #include "ZipArchive.h"
 
 #include "TestSupport.h"

@@ -1,6 +1,7 @@
 #include "PackageFormatHandler.h"
 #include "PackageImages.h"
 #include "TestSupport.h"
+#include "XmlHelpers.h"
 #include "ZipArchive.h"
 
 #include <QDomDocument>

@@ -1,6 +1,6 @@
 #include "XmlFixtures.h"
 
-#include "ZipArchive.h"
+#include "XmlHelpers.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "XmlDocument.h"
 #include "XmlFixtures.h"
-#include "ZipArchive.h"
+#include "XmlHelpers.h"
 
 #include <QDomDocument>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "XmlFixtures.h"
-#include "ZipArchive.h"
+#include "XmlHelpers.h"
 
 #include <QDomDocument>
 #include <QtTest>

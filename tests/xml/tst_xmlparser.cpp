@@ -1,6 +1,7 @@
 #include "XmlDocument.h"
 #include "XmlFixtures.h"
 #include "XmlParser.h"
+#include "XmlHelpers.h"
 #include "ZipArchive.h"
 
 #include <QDir>

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "XmlWriter.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QDomDocument;
+class QDomNode;
+
+namespace Marlovex {
+
+class XmlDocument;
+class XmlNode;
+
+// Parses a part with namespace processing, keeping every text node (white space only included),
+// CDATA sections, comments and processing instructions. Fails with "XML error in line %1: %2".
+bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error);
+// The same for the compact DOM the package handlers work on.
+bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error);
+// True when the node is an element with exactly this namespace URI and local name.
+bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName);
+bool isElement(const XmlNode& node, const QString& namespaceUri, const char* localName);
+// Whether a document property's text is worth translating (has a letter, is no id or address).
+bool isTranslatablePropertyValue(const QString& value);
+
+// The text without the characters that XML 1.0 forbids (C0 controls other than TAB, LF and CR,
+// U+FFFE, U+FFFF and unpaired surrogates), so that a written part always parses. Callers that
+// give U+000B and U+000C a meaning (a line break) handle them before.
+QString withoutXmlForbidden(const QString& text);
+
+// Deepest element nesting that parseXml accepts.
+constexpr int kMaxXmlDepth = 256;
+
+} // namespace Marlovex

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+class QDomDocument;
+
+namespace Marlovex {
+
+class XmlDocument;
+
+// The UTF-8 bytes of a changed part: the root start tag of `parsedBytes` (when given) is restored
+// and the namespace declarations that the DOM writer repeats on descendants are removed.
+QByteArray serializeXml(const QDomDocument& doc, const QByteArray& parsedBytes);
+// The same for the compact DOM the package handlers work on.
+QByteArray serializeXml(const XmlDocument& doc, const QByteArray& parsedBytes);
+
+} // namespace Marlovex
