@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FormatHandler.h"
-#include "Status.h"
+#include "SegmentChange.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SegmentChange.h"
+
 namespace Marlovex {
 
 // Translation status, stored as its integer value.
@@ -10,14 +12,5 @@ enum Status : int {
     Confirmed = 3,
     NotTranslatable = 4,
 };
-
-// Code of a segment against the previous version of its document (segments.change).
-namespace SegmentChange {
-enum Code : int {
-    Unchanged = 0,
-    Modified = 1,
-    New = 2,
-};
-} // namespace SegmentChange
 
 } // namespace Marlovex
