@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "PlainText.h"
 #include "PlainTextChecks.h"
 #include "TestSupport.h"

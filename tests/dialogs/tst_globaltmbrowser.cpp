@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "GlobalTmBrowserDialog.h"
 #include "PlainTextChecks.h"
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "GlossaryDialog.h"
 #include "LanguageUtil.h"
 #include "PlainTextChecks.h"

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "FileSizeLimit.h"
 #include "HistoryDialog.h"
 #include "PlainTextChecks.h"

@@ -1,4 +1,5 @@
 #include "AddLanguageDialog.h"
+#include "DialogDriver.h"
 #include "LanguageDialog.h"
 #include "LanguageUtil.h"
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "PlainTextChecks.h"
 #include "Project.h"
 #include "SegmentHistoryDialog.h"

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "DialogDriver.h"
 #include "GlobalTmBrowserDialog.h"
 #include "Project.h"
 #include "SettingsDialog.h"

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "TestHttpsServer.h"
 #include "TestSupport.h"
 #include "infodialog.h"

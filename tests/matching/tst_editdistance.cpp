@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTest>
 

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "EngineSettings.h"
 #include "EngineSettingsDialog.h"
 #include "TestSupport.h"

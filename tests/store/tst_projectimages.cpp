@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "ZipArchive.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QtTest>
 

@@ -4,7 +4,8 @@
 #include "SideConnection.h"
 #include "TestSupport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -4,7 +4,7 @@
 #include "SideConnection.h"
 #include "TestSupport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogDriver.h"
 #include "TestSupport.h"
 
 #include <QList>

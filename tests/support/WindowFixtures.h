@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogDriver.h"
 #include "MainWindow.h"
 #include "TestSupport.h"
 

@@ -1,4 +1,5 @@
 #include "AppStartup.h"
+#include "DialogDriver.h"
 #include "LanguageDialog.h"
 #include "MainWindow.h"
 #include "SegmentEditor.h"

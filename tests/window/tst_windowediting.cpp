@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "ImagePanel.h"
 #include "LanguageDialog.h"
 #include "LockHolder.h"

@@ -1,4 +1,5 @@
 #include "CommandEngine.h"
+#include "DialogDriver.h"
 #include "MainWindow.h"
 #include "SegmentEditor.h"
 #include "SideConnection.h"

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "MainWindow.h"
 #include "PlainTextChecks.h"
 #include "RowChecks.h"
