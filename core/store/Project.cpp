@@ -1,6 +1,6 @@
 #include "Project.h"
 
-#include "ProjectInternal.h"
+#include "StoreHelpers.h"
 
 #include <QDebug>
 #include <QFile>

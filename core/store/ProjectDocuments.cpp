@@ -2,7 +2,7 @@
 
 #include "FileWriting.h"
 #include "FormatRegistry.h"
-#include "ProjectInternal.h"
+#include "StoreHelpers.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
 

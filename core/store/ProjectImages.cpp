@@ -1,7 +1,7 @@
 #include "Project.h"
 
 #include "FormatRegistry.h"
-#include "ProjectInternal.h"
+#include "StoreHelpers.h"
 
 #include <QFileInfo>
 

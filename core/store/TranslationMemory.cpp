@@ -1,6 +1,6 @@
 #include "TranslationMemory.h"
 
-#include "ProjectInternal.h"
+#include "StoreHelpers.h"
 #include "TmCandidateIndex.h"
 
 #include <QDebug>

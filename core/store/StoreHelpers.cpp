@@ -1,4 +1,4 @@
-#include "ProjectInternal.h"
+#include "StoreHelpers.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -8,7 +8,7 @@
 class QSqlDatabase;
 class QSqlError;
 
-// Helpers shared by the source files of the project store.
+// Helpers shared by the source files of the store: the project file and the global memory file.
 namespace Marlovex::ProjectInternal {
 
 // Author of versions, history rows and image replacements: USERNAME, else USER, else "unknown";
