@@ -28,17 +28,31 @@ bool failed(QString* error, const QString& text)
     return false;
 }
 
+// Qt reports a write that the disk cut short without a reason (its error text is "Unknown error");
+// writing the rest fails at once, with the system's reason.
+bool writeAll(QSaveFile& file, const QByteArray& bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: Qt 6.4 keeps a write smaller than its buffer in memory, and commit() puts the
+    // file in place even when writing that buffer out fails, so an empty or cut file would
+    // replace a good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(error, file.errorString());
-    // Qt 6.4 keeps a write smaller than its buffer in memory, and commit() puts the file in place
-    // even when writing that buffer out fails: an empty or cut file would replace a good one.
-    // Flushing first reports that failure.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!writeAll(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return failed(error, reason);

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cerrno>
 #include <optional>
 
 using TestSupport::DialogDriver;
@@ -141,7 +142,7 @@ void TestWindowExport::exportFailureKeepsFiles()
     QCOMPARE(driver.titles.size(), 2);
     QCOMPARE(driver.titles.last(), QStringLiteral("Export failed"));
     if (cause == "disk full")
-        QVERIFY(!driver.texts.last().isEmpty());
+        QVERIFY2(driver.texts.last().contains(qt_error_string(EFBIG)), qPrintable(driver.texts.last()));
     else
         QCOMPARE(driver.texts.last(), kOwnFile.arg(target));
     QVERIFY(!window->statusBar()->currentMessage().startsWith(QStringLiteral("Exported")));
@@ -193,8 +194,8 @@ void TestWindowExport::exportAllFailuresKeepFiles()
     const QStringList lines = driver.texts.first().split(QLatin1Char('\n'));
     if (cause == "disk full") {
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.at(0).startsWith(QStringLiteral("de: ")) && lines.at(0).size() > 4, qPrintable(lines.at(0)));
-        QVERIFY2(lines.at(1).startsWith(QStringLiteral("fr: ")) && lines.at(1).size() > 4, qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(0), QStringLiteral("de: ") + qt_error_string(EFBIG));
+        QCOMPARE(lines.at(1), QStringLiteral("fr: ") + qt_error_string(EFBIG));
         QCOMPARE(TestSupport::readFile(folder + "/doc.de.txt"), kept);
         QCOMPARE(TestSupport::readFile(folder + "/doc.fr.txt"), kept);
     } else {
