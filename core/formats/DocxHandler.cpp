@@ -180,6 +180,84 @@ void appendTag(QString& text, int number, bool closing)
     text += QLatin1Char('>');
 }
 
+// The tag number of each run: 0 for the direct formatting (or the first run's, when no run is
+// directly in the paragraph), the others in order of first use. *count gets how many there are.
+QList<int> tagNumbers(const XmlElement& paragraph, const QList<XmlElement>& runs, int* count)
+{
+    QStringList keys;
+    keys.reserve(runs.size());
+    for (const XmlElement& run : runs)
+        keys.append(formattingKey(paragraph, run));
+
+    const QString direct = QStringLiteral("|-");
+    const QString baseKey = keys.contains(direct) ? direct : keys.first();
+    QStringList numbered{baseKey};
+    QList<int> tags;
+    tags.reserve(keys.size());
+    for (const QString& key : qAsConst(keys)) {
+        int number = int(numbered.indexOf(key));
+        if (number < 0) {
+            number = int(numbered.size());
+            numbered.append(key);
+        }
+        tags.append(number);
+    }
+    *count = int(numbered.size());
+    return tags;
+}
+
+// The first run of each tag is its template, inside its top-level child of the paragraph.
+void pickTemplates(const XmlElement& paragraph, const QList<int>& tags, int count, ParagraphModel& model)
+{
+    model.templates.resize(count);
+    model.containers.resize(count);
+    QList<bool> found(count, false);
+    for (int i = 0; i < model.runs.size(); ++i) {
+        if (found[tags[i]])
+            continue;
+        found[tags[i]] = true;
+        model.templates[tags[i]] = model.runs[i];
+        model.containers[tags[i]] = topLevelChild(paragraph, model.runs[i]);
+    }
+}
+
+void appendRunText(const QList<XmlElement>& children, QString& text)
+{
+    for (const XmlElement& child : children) {
+        const QString name = child.localName();
+        if (name == QLatin1String("t"))
+            text += child.text();
+        else if (name == QLatin1String("tab"))
+            text += QLatin1Char('\t');
+        else if (name == QLatin1String("noBreakHyphen"))
+            text += QChar(kNoBreakHyphen);
+        else if (name == QLatin1String("softHyphen"))
+            text += QChar(kSoftHyphen);
+        else
+            text += QLatin1Char('\n');
+    }
+}
+
+// The runs' text with a tag around each stretch of runs of one tag other than 0.
+QString taggedText(const QList<int>& tags, const QList<QList<XmlElement>>& texts)
+{
+    QString text;
+    int current = 0;
+    for (int i = 0; i < tags.size(); ++i) {
+        if (tags[i] != current) {
+            if (current != 0)
+                appendTag(text, current, true);
+            if (tags[i] != 0)
+                appendTag(text, tags[i], false);
+            current = tags[i];
+        }
+        appendRunText(texts[i], text);
+    }
+    if (current != 0)
+        appendTag(text, current, true);
+    return text;
+}
+
 ParagraphModel analyzeParagraph(const XmlElement& paragraph)
 {
     ParagraphModel model;
@@ -196,61 +274,10 @@ ParagraphModel analyzeParagraph(const XmlElement& paragraph)
     if (model.runs.isEmpty())
         return model;
 
-    QStringList keys;
-    keys.reserve(model.runs.size());
-    for (const XmlElement& run : qAsConst(model.runs))
-        keys.append(formattingKey(paragraph, run));
-
-    const QString direct = QStringLiteral("|-");
-    const QString baseKey = keys.contains(direct) ? direct : keys.first();
-    QStringList numbered{baseKey};
-    QList<int> tags;
-    tags.reserve(keys.size());
-    for (const QString& key : qAsConst(keys)) {
-        int number = int(numbered.indexOf(key));
-        if (number < 0) {
-            number = int(numbered.size());
-            numbered.append(key);
-        }
-        tags.append(number);
-    }
-
-    model.templates.resize(numbered.size());
-    model.containers.resize(numbered.size());
-    QList<bool> found(numbered.size(), false);
-    for (int i = 0; i < model.runs.size(); ++i) {
-        if (found[tags[i]])
-            continue;
-        found[tags[i]] = true;
-        model.templates[tags[i]] = model.runs[i];
-        model.containers[tags[i]] = topLevelChild(paragraph, model.runs[i]);
-    }
-
-    int current = 0;
-    for (int i = 0; i < model.runs.size(); ++i) {
-        if (tags[i] != current) {
-            if (current != 0)
-                appendTag(model.text, current, true);
-            if (tags[i] != 0)
-                appendTag(model.text, tags[i], false);
-            current = tags[i];
-        }
-        for (const XmlElement& child : qAsConst(texts[i])) {
-            const QString name = child.localName();
-            if (name == QLatin1String("t"))
-                model.text += child.text();
-            else if (name == QLatin1String("tab"))
-                model.text += QLatin1Char('\t');
-            else if (name == QLatin1String("noBreakHyphen"))
-                model.text += QChar(kNoBreakHyphen);
-            else if (name == QLatin1String("softHyphen"))
-                model.text += QChar(kSoftHyphen);
-            else
-                model.text += QLatin1Char('\n');
-        }
-    }
-    if (current != 0)
-        appendTag(model.text, current, true);
+    int count = 0;
+    const QList<int> tags = tagNumbers(paragraph, model.runs, &count);
+    pickTemplates(paragraph, tags, count, model);
+    model.text = taggedText(tags, texts);
     return model;
 }
 

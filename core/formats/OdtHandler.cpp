@@ -360,14 +360,18 @@ QList<XmlNode> pieceNodes(XmlDocument& doc, const QString& text)
     return nodes;
 }
 
-void replaceParagraphText(XmlDocument& doc, XmlElement& paragraph, const QString& tagged)
+// The new content of a paragraph, built from a translation's pieces.
+struct NewContent
 {
-    const ParagraphModel model = analyzeParagraph(paragraph);
-    const QList<InlineTags::Piece> pieces = InlineTags::parse(tagged);
-
-    QList<XmlNode> newNodes;
+    QList<XmlNode> nodes;
     QHash<int, XmlElement> firstCopy; // tag -> innermost new container of the first piece with that tag
-    int untaggedEnd = -1;              // where the first untagged piece's nodes end in newNodes
+    int untaggedEnd = -1;              // where the first untagged piece's nodes end in nodes
+};
+
+NewContent buildNewContent(XmlDocument& doc, const ParagraphModel& model, const QString& tagged)
+{
+    const QList<InlineTags::Piece> pieces = InlineTags::parse(tagged);
+    NewContent content;
     // The containers built for the previous piece (template, copy), outermost first; the next
     // piece goes on inside them as far as its own chain starts with the same containers.
     QList<QPair<XmlElement, XmlElement>> open;
@@ -383,43 +387,54 @@ void replaceParagraphText(XmlDocument& doc, XmlElement& paragraph, const QString
         for (qsizetype i = common; i < chain.size(); ++i) {
             XmlElement copy = chain.at(i).cloneNode(false).toElement();
             if (open.isEmpty())
-                newNodes.append(copy);
+                content.nodes.append(copy);
             else
                 open.last().second.appendChild(copy);
             open.append({chain.at(i), copy});
         }
         if (open.isEmpty()) {
-            newNodes.append(nodes);
-            if (piece.tag == 0 && untaggedEnd < 0)
-                untaggedEnd = newNodes.size();
+            content.nodes.append(nodes);
+            if (piece.tag == 0 && content.untaggedEnd < 0)
+                content.untaggedEnd = content.nodes.size();
             continue;
         }
         XmlElement inner = open.last().second;
         for (const XmlNode& node : nodes)
             inner.appendChild(node);
-        if (!firstCopy.contains(piece.tag))
-            firstCopy.insert(piece.tag, inner);
+        if (!content.firstCopy.contains(piece.tag))
+            content.firstCopy.insert(piece.tag, inner);
     }
+    return content;
+}
 
-    // Notes, frames, fields and bookmarks inside the old spans would go with them (and notes
-    // hold paragraphs still to be translated): move them into the new content first.
+// Notes, frames, fields and bookmarks inside the old spans would go with them (and notes
+// hold paragraphs still to be translated): they move into the new content first.
+void moveKeptNodes(const ParagraphModel& model, NewContent& content)
+{
     for (const KeptNode& item : model.kept) {
-        if (item.tag > 0 && firstCopy.contains(item.tag)) {
-            firstCopy[item.tag].appendChild(item.node);
-        } else if (item.tag == 0 && untaggedEnd >= 0) {
-            newNodes.insert(untaggedEnd++, item.node);
+        if (item.tag > 0 && content.firstCopy.contains(item.tag)) {
+            content.firstCopy[item.tag].appendChild(item.node);
+        } else if (item.tag == 0 && content.untaggedEnd >= 0) {
+            content.nodes.insert(content.untaggedEnd++, item.node);
         } else {
-            newNodes.append(item.node);
+            content.nodes.append(item.node);
         }
     }
+}
+
+void replaceParagraphText(XmlDocument& doc, XmlElement& paragraph, const QString& tagged)
+{
+    const ParagraphModel model = analyzeParagraph(paragraph);
+    NewContent content = buildNewContent(doc, model, tagged);
+    moveKeptNodes(model, content);
 
     if (model.nodes.isEmpty()) {
-        for (const XmlNode& node : std::as_const(newNodes))
+        for (const XmlNode& node : std::as_const(content.nodes))
             paragraph.appendChild(node);
         return;
     }
     const XmlNode first = model.nodes.first();
-    for (const XmlNode& node : std::as_const(newNodes))
+    for (const XmlNode& node : std::as_const(content.nodes))
         paragraph.insertBefore(node, first);
     for (const XmlNode& old : model.nodes)
         paragraph.removeChild(old);
@@ -473,6 +488,72 @@ const QString* translationAt(const QStringList* translations, int index)
     return &translations->at(index);
 }
 
+// The paragraphs of content.xml: each one with text is segment *index onwards, and is replaced
+// by its translation when there is one.
+bool processContent(QList<ZipEntry>& entries, QList<Segment>* segments, const QStringList* translations, int* index,
+                    QString* error)
+{
+    const int contentIndex = ZipArchive::indexOf(entries, QStringLiteral("content.xml"));
+    if (contentIndex < 0) {
+        if (error)
+            *error = QStringLiteral("No OpenDocument content found (content.xml missing).");
+        return false;
+    }
+    const QByteArray contentBytes = entries.at(contentIndex).data;
+    XmlDocument content;
+    if (!parseXml(contentBytes, content, error))
+        return false;
+
+    QList<XmlElement> paragraphs;
+    collectParagraphs(content, &paragraphs);
+    bool contentChanged = false;
+    for (XmlElement& paragraph : paragraphs) {
+        const ParagraphModel model = analyzeParagraph(paragraph);
+        if (InlineTags::stripped(model.text).trimmed().isEmpty())
+            continue;
+        if (segments)
+            segments->append({QStringLiteral("content"), model.text});
+        if (const QString* translation = translationAt(translations, *index)) {
+            replaceParagraphText(content, paragraph, InlineTags::keepEdgeBreaks(model.text, xmlSafe(*translation)));
+            contentChanged = true;
+        }
+        ++*index;
+    }
+    if (contentChanged)
+        entries[contentIndex].data = serializeXml(content, contentBytes);
+    return true;
+}
+
+// The properties of meta.xml, if there is one, as the segments from index on.
+bool processMeta(QList<ZipEntry>& entries, QList<Segment>* segments, const QStringList* translations, int index,
+                 QString* error)
+{
+    const int metaIndex = ZipArchive::indexOf(entries, QStringLiteral("meta.xml"));
+    if (metaIndex < 0)
+        return true;
+    const QByteArray metaBytes = entries.at(metaIndex).data;
+    XmlDocument meta;
+    if (!parseXml(metaBytes, meta, error))
+        return false;
+    QList<PropertyRef> properties;
+    collectMetaProperties(meta, &properties);
+    bool metaChanged = false;
+    for (PropertyRef& property : properties) {
+        if (segments)
+            segments->append({property.location, property.element.text()});
+        if (const QString* translation = translationAt(translations, index)) {
+            while (!property.element.firstChild().isNull())
+                property.element.removeChild(property.element.firstChild());
+            property.element.appendChild(meta.createTextNode(xmlSafe(*translation)));
+            metaChanged = true;
+        }
+        ++index;
+    }
+    if (metaChanged)
+        entries[metaIndex].data = serializeXml(meta, metaBytes);
+    return true;
+}
+
 // Readers expect "mimetype" as the first entry of an OpenDocument package.
 void putMimetypeFirst(QList<ZipEntry>* entries)
 {
@@ -516,60 +597,10 @@ bool OdtHandler::parsesEntry(const QString& name) const
 bool OdtHandler::processEntries(QList<ZipEntry>& entries, QList<Segment>* segments, const QStringList* translations,
                                 QString* error) const
 {
-    const int contentIndex = ZipArchive::indexOf(entries, QStringLiteral("content.xml"));
-    if (contentIndex < 0) {
-        if (error)
-            *error = QStringLiteral("No OpenDocument content found (content.xml missing).");
-        return false;
-    }
-    const QByteArray contentBytes = entries.at(contentIndex).data;
-    XmlDocument content;
-    if (!parseXml(contentBytes, content, error))
-        return false;
-
-    QList<XmlElement> paragraphs;
-    collectParagraphs(content, &paragraphs);
     int index = 0;
-    bool contentChanged = false;
-    for (XmlElement& paragraph : paragraphs) {
-        const ParagraphModel model = analyzeParagraph(paragraph);
-        if (InlineTags::stripped(model.text).trimmed().isEmpty())
-            continue;
-        if (segments)
-            segments->append({QStringLiteral("content"), model.text});
-        if (const QString* translation = translationAt(translations, index)) {
-            replaceParagraphText(content, paragraph, InlineTags::keepEdgeBreaks(model.text, xmlSafe(*translation)));
-            contentChanged = true;
-        }
-        ++index;
-    }
-    if (contentChanged)
-        entries[contentIndex].data = serializeXml(content, contentBytes);
-
-    const int metaIndex = ZipArchive::indexOf(entries, QStringLiteral("meta.xml"));
-    if (metaIndex >= 0) {
-        const QByteArray metaBytes = entries.at(metaIndex).data;
-        XmlDocument meta;
-        if (!parseXml(metaBytes, meta, error))
-            return false;
-        QList<PropertyRef> properties;
-        collectMetaProperties(meta, &properties);
-        bool metaChanged = false;
-        for (PropertyRef& property : properties) {
-            if (segments)
-                segments->append({property.location, property.element.text()});
-            if (const QString* translation = translationAt(translations, index)) {
-                while (!property.element.firstChild().isNull())
-                    property.element.removeChild(property.element.firstChild());
-                property.element.appendChild(meta.createTextNode(xmlSafe(*translation)));
-                metaChanged = true;
-            }
-            ++index;
-        }
-        if (metaChanged)
-            entries[metaIndex].data = serializeXml(meta, metaBytes);
-    }
-
+    if (!processContent(entries, segments, translations, &index, error)
+        || !processMeta(entries, segments, translations, index, error))
+        return false;
     // Only the written package sees the order; extraction does not depend on it.
     putMimetypeFirst(&entries);
     return true;

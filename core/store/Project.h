@@ -227,6 +227,30 @@ private:
     bool createSchema(QString* error);
     void loadMeta();
 
+    // The steps of importVersion: the file is read and split into segments, the document's
+    // latest version read and matched against them, and then the version, its segments and
+    // the translations carried over are written in one transaction. A failed step sets *error
+    // (the segments' step only lastError, and the caller rolls back).
+    struct ImportedVersion;
+    static bool readImportedFile(const QString& path, ImportedVersion* import, QString* error);
+    bool readPreviousVersion(qint64 documentId, ImportedVersion* import, QString* error) const;
+    static void matchPreviousVersion(ImportedVersion* import);
+    qint64 writeImportedVersion(qint64 documentId, const QString& fileName, const QString& comment,
+                                const ImportedVersion& import, QString* error);
+    bool writeImportedSegments(qint64 versionId, const ImportedVersion& import, const QString& now);
+
+    // The latest version's file for exportDocument, with the text in language that goes in
+    // for each segment (none for a segment that is not translatable).
+    bool readExportedVersion(qint64 documentId, const QString& language, QByteArray* stored, QStringList* targets,
+                             QString* error) const;
+
+    // The steps of setTranslation inside its savepoint: the translation (deleted when text is
+    // empty), its history row and, for a confirmed one, the memory entry; and the savepoint's
+    // undoing after a failure, which keeps lastError and returns false.
+    bool writeTranslation(qint64 segmentId, const QString& language, const QString& text, Status status,
+                          const QString& origin, const QString& source);
+    bool undoSetTranslation();
+
     // Transactions of the store's own operations (the connection has one, without nesting).
     // A failed BEGIN or COMMIT sets lastError and logs like a failed statement; a failed
     // commit is rolled back, so the caller only returns its failure. After a failed

@@ -24,11 +24,36 @@ namespace {
 // SQLite's largest string or blob (SQLITE_MAX_LENGTH as Debian builds it).
 constexpr qint64 kMaxImportSize = 1000000000;
 
-qint64 failed(QString* error, const QString& text)
+bool refuse(QString* error, const QString& text)
 {
     if (error)
         *error = text;
+    return false;
+}
+
+qint64 failed(QString* error, const QString& text)
+{
+    refuse(error, text);
     return -1;
+}
+
+// Reads the whole file. It is stored as one value, which SQLite caps; a larger file is refused
+// before it is read, and one that grows while it is read is not read further than that.
+bool readImportBytes(const QString& path, QByteArray* bytes, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QString tooLarge =
+        QStringLiteral("The file %1 is too large to import (more than 1,000,000,000 bytes).").arg(path);
+    if (file.size() > kMaxImportSize)
+        return refuse(error, tooLarge);
+    *bytes = file.read(kMaxImportSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (bytes->size() > kMaxImportSize)
+        return refuse(error, tooLarge);
+    return true;
 }
 
 QVariant predecessorId(const QList<StoredSegment>& oldSegments, const SegmentMatch& match)
@@ -50,77 +75,94 @@ qint64 Project::addVersion(qint64 documentId, const QString& path, const QString
     return importVersion(documentId, path, comment, error);
 }
 
-qint64 Project::importVersion(qint64 documentId, const QString& path, const QString& comment, QString* error)
+// What an import has read and matched before it writes anything.
+struct Project::ImportedVersion
 {
-    // Everything is read and matched before the transaction, so a refused file writes nothing.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    // The file is stored as one value, which SQLite caps; a larger file is refused before it is
-    // read, and one that grows while it is read is not read further than that.
-    const QString tooLarge =
-        QStringLiteral("The file %1 is too large to import (more than 1,000,000,000 bytes).").arg(path);
-    if (file.size() > kMaxImportSize)
-        return failed(error, tooLarge);
-    const QByteArray bytes = file.read(kMaxImportSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return failed(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    if (bytes.size() > kMaxImportSize)
-        return failed(error, tooLarge);
-    file.close();
-
-    const FormatHandler* handler = FormatRegistry::forFile(path);
-    if (!handler)
-        return failed(error, QStringLiteral("Unsupported file type: %1").arg(QFileInfo(path).suffix()));
-    QList<Segment> newSegments;
-    QString extractError;
-    if (!handler->extract(bytes, &newSegments, &extractError))
-        return failed(error, extractError);
-    if (newSegments.isEmpty())
-        return failed(error, QStringLiteral("The document contains no translatable text."));
-
-    const bool newDocument = documentId < 0;
+    QByteArray bytes;
+    const FormatHandler* handler = nullptr;
+    QList<Segment> segments;
+    // The document's latest version, empty and 0 for a new document.
     QList<StoredSegment> oldSegments;
     int previousNumber = 0;
-    if (!newDocument) {
-        const QString format = documentFormat(documentId);
-        if (format != handler->id()) {
-            return failed(error,
-                          QStringLiteral("The new version must have the same file type as the document (%1).")
-                              .arg(format));
-        }
-        QSqlQuery query = prepare(QStringLiteral(
-            "SELECT s.id, s.location, s.source, s.hash FROM segments s WHERE s.version_id=(SELECT id FROM versions "
-            "WHERE doc_id=? ORDER BY number DESC LIMIT 1) ORDER BY s.idx"));
-        if (!exec(query, {documentId}))
-            return failed(error, lastError);
-        while (query.next()) {
-            oldSegments.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                                query.value(3).toString()});
-        }
-        previousNumber = scalar(QStringLiteral("SELECT MAX(number) FROM versions WHERE doc_id=?"), {documentId}).toInt();
-    }
-
+    // One per new segment.
     QList<QString> hashes;
-    hashes.reserve(newSegments.size());
-    for (const Segment& segment : newSegments)
-        hashes.append(hexHash(segment.source.toUtf8(), QCryptographicHash::Sha1));
-    QList<char> used;
-    const QList<SegmentMatch> matches = matchSegments(oldSegments, newSegments, hashes, &used);
-
+    QList<SegmentMatch> matches;
     int nSame = 0;
     int nModified = 0;
     int nNew = 0;
-    for (const SegmentMatch& match : matches) {
-        if (match.change == SegmentChange::Unchanged && match.oldIndex >= 0)
-            ++nSame;
-        else if (match.change == SegmentChange::Modified)
-            ++nModified;
-        else
-            ++nNew;
-    }
-    const int nRemoved = int(std::count(used.cbegin(), used.cend(), char(0)));
+    int nRemoved = 0;
+};
 
+qint64 Project::importVersion(qint64 documentId, const QString& path, const QString& comment, QString* error)
+{
+    // Everything is read and matched before the transaction, so a refused file writes nothing.
+    ImportedVersion import;
+    if (!readImportedFile(path, &import, error))
+        return -1;
+    if (documentId >= 0 && !readPreviousVersion(documentId, &import, error))
+        return -1;
+    matchPreviousVersion(&import);
+    return writeImportedVersion(documentId, QFileInfo(path).fileName(), comment, import, error);
+}
+
+bool Project::readImportedFile(const QString& path, ImportedVersion* import, QString* error)
+{
+    if (!readImportBytes(path, &import->bytes, error))
+        return false;
+    import->handler = FormatRegistry::forFile(path);
+    if (!import->handler)
+        return refuse(error, QStringLiteral("Unsupported file type: %1").arg(QFileInfo(path).suffix()));
+    QString extractError;
+    if (!import->handler->extract(import->bytes, &import->segments, &extractError))
+        return refuse(error, extractError);
+    if (import->segments.isEmpty())
+        return refuse(error, QStringLiteral("The document contains no translatable text."));
+    return true;
+}
+
+bool Project::readPreviousVersion(qint64 documentId, ImportedVersion* import, QString* error) const
+{
+    const QString format = documentFormat(documentId);
+    if (format != import->handler->id()) {
+        return refuse(error,
+                      QStringLiteral("The new version must have the same file type as the document (%1).").arg(format));
+    }
+    QSqlQuery query = prepare(QStringLiteral(
+        "SELECT s.id, s.location, s.source, s.hash FROM segments s WHERE s.version_id=(SELECT id FROM versions "
+        "WHERE doc_id=? ORDER BY number DESC LIMIT 1) ORDER BY s.idx"));
+    if (!exec(query, {documentId}))
+        return refuse(error, lastError);
+    while (query.next()) {
+        import->oldSegments.append({query.value(0).toLongLong(), query.value(1).toString(),
+                                    query.value(2).toString(), query.value(3).toString()});
+    }
+    import->previousNumber =
+        scalar(QStringLiteral("SELECT MAX(number) FROM versions WHERE doc_id=?"), {documentId}).toInt();
+    return true;
+}
+
+void Project::matchPreviousVersion(ImportedVersion* import)
+{
+    import->hashes.reserve(import->segments.size());
+    for (const Segment& segment : std::as_const(import->segments))
+        import->hashes.append(hexHash(segment.source.toUtf8(), QCryptographicHash::Sha1));
+    QList<char> used;
+    import->matches = matchSegments(import->oldSegments, import->segments, import->hashes, &used);
+
+    for (const SegmentMatch& match : std::as_const(import->matches)) {
+        if (match.change == SegmentChange::Unchanged && match.oldIndex >= 0)
+            ++import->nSame;
+        else if (match.change == SegmentChange::Modified)
+            ++import->nModified;
+        else
+            ++import->nNew;
+    }
+    import->nRemoved = int(std::count(used.cbegin(), used.cend(), char(0)));
+}
+
+qint64 Project::writeImportedVersion(qint64 documentId, const QString& fileName, const QString& comment,
+                                     const ImportedVersion& import, QString* error)
+{
     // Without our own transaction a failure could not be undone; inside a batch there is none to open.
     if (!beginTransaction())
         return failed(error, lastError);
@@ -130,11 +172,10 @@ qint64 Project::importVersion(qint64 documentId, const QString& path, const QStr
         return failed(error, reason);
     };
     const QString now = nowText();
-    const QString fileName = QFileInfo(path).fileName();
 
-    if (newDocument) {
+    if (documentId < 0) {
         QSqlQuery insert = prepare(QStringLiteral("INSERT INTO documents(name,format,created) VALUES(?,?,?)"));
-        if (!exec(insert, {fileName, handler->id(), now}))
+        if (!exec(insert, {fileName, import.handler->id(), now}))
             return abort();
         documentId = insert.lastInsertId().toLongLong();
     }
@@ -142,11 +183,21 @@ qint64 Project::importVersion(qint64 documentId, const QString& path, const QStr
     QSqlQuery insertVersion = prepare(QStringLiteral(
         "INSERT INTO versions(doc_id,number,imported_at,author,comment,file_name,sha256,content,n_same,n_modified,"
         "n_new,n_removed) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"));
-    if (!exec(insertVersion, {documentId, previousNumber + 1, now, currentUser(), comment, fileName,
-                              hexHash(bytes, QCryptographicHash::Sha256), bytes, nSame, nModified, nNew, nRemoved}))
+    if (!exec(insertVersion, {documentId, import.previousNumber + 1, now, currentUser(), comment, fileName,
+                              hexHash(import.bytes, QCryptographicHash::Sha256), import.bytes, import.nSame,
+                              import.nModified, import.nNew, import.nRemoved}))
         return abort();
     const qint64 versionId = insertVersion.lastInsertId().toLongLong();
+    if (!writeImportedSegments(versionId, import, now))
+        return abort();
 
+    if (!commitTransaction())
+        return failed(error, lastError);
+    return versionId;
+}
+
+bool Project::writeImportedSegments(qint64 versionId, const ImportedVersion& import, const QString& now)
+{
     QSqlQuery insertSegment = prepare(QStringLiteral(
         "INSERT INTO segments(version_id,idx,location,source,hash,prev_segment_id,change) VALUES(?,?,?,?,?,?,?)"));
     QSqlQuery copyTranslations = prepare(QStringLiteral(
@@ -157,31 +208,28 @@ qint64 Project::importVersion(qint64 documentId, const QString& path, const QStr
     QSqlQuery recordCarryOver = prepare(QStringLiteral(
         "INSERT INTO translation_history(segment_id,lang,text,status,origin,author,at) "
         "SELECT segment_id,lang,text,status,?,?,? FROM translations WHERE segment_id=?"));
-    const QString origin = QStringLiteral("carry-over from v%1 (source changed)").arg(previousNumber);
+    const QString origin = QStringLiteral("carry-over from v%1 (source changed)").arg(import.previousNumber);
 
-    for (qsizetype i = 0; i < newSegments.size(); ++i) {
-        const Segment& segment = newSegments.at(i);
-        const SegmentMatch& match = matches.at(i);
-        if (!exec(insertSegment, {versionId, int(i), segment.location, segment.source, hashes.at(i),
-                                  predecessorId(oldSegments, match), match.change}))
-            return abort();
+    for (qsizetype i = 0; i < import.segments.size(); ++i) {
+        const Segment& segment = import.segments.at(i);
+        const SegmentMatch& match = import.matches.at(i);
+        if (!exec(insertSegment, {versionId, int(i), segment.location, segment.source, import.hashes.at(i),
+                                  predecessorId(import.oldSegments, match), match.change}))
+            return false;
         if (match.oldIndex < 0)
             continue;
         const qint64 segmentId = insertSegment.lastInsertId().toLongLong();
         const bool modified = match.change == SegmentChange::Modified;
-        if (!exec(copyTranslations, {segmentId, modified ? 1 : 0, now, oldSegments.at(match.oldIndex).id}))
-            return abort();
+        if (!exec(copyTranslations, {segmentId, modified ? 1 : 0, now, import.oldSegments.at(match.oldIndex).id}))
+            return false;
         if (!modified)
             continue;
         if (!exec(takeNewSource, {segment.source, segmentId}))
-            return abort();
+            return false;
         if (!exec(recordCarryOver, {origin, currentUser(), now, segmentId}))
-            return abort();
+            return false;
     }
-
-    if (!commitTransaction())
-        return failed(error, lastError);
-    return versionId;
+    return true;
 }
 
 QList<DocumentInfo> Project::documents() const
@@ -319,11 +367,7 @@ QList<DiffEntry> Project::versionDiff(qint64 versionId) const
 bool Project::exportDocument(qint64 documentId, const QString& language, const QString& outputPath,
                              QString* error) const
 {
-    const auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
+    const auto fail = [error](const QString& text) { return refuse(error, text); };
     // Replacing the project's own file would take every document and translation with it.
     if (replacesFile(outputPath, path))
         return fail(QStringLiteral("Cannot overwrite %1: it is the open project's file.").arg(outputPath));
@@ -334,22 +378,10 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
     if (!handler)
         return fail(QStringLiteral("Unknown document format '%1'.").arg(format));
 
-    QSqlQuery latest = prepare(QStringLiteral(
-        "SELECT id, content FROM versions WHERE doc_id=? ORDER BY number DESC LIMIT 1"));
-    if (!exec(latest, {documentId}))
-        return fail(lastError);
-    if (!latest.next())
-        return fail(QStringLiteral("The document has no stored version."));
-    const QByteArray stored = latest.value(1).toByteArray();
-    latest.finish();
-    // Every stored version has a file and at least one segment: nothing read means a failed read,
-    // and writing the untranslated source instead would look like a successful export.
-    const QList<SegmentRow> rows = segments(documentId, language);
-    if (stored.isEmpty() || rows.isEmpty())
-        return fail(lastError);
+    QByteArray stored;
     QStringList targets;
-    for (const SegmentRow& row : rows)
-        targets.append(row.status == NotTranslatable ? QString() : row.text);
+    if (!readExportedVersion(documentId, language, &stored, &targets, error))
+        return false;
 
     // Replacements are keyed by the original image's content. An export that silently lacked
     // the translated images would look complete, so a failed read fails it.
@@ -370,15 +402,36 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
         return fail(handlerError);
     // Translations are matched to the file by position. A file that the handler now splits
     // otherwise than when it was imported would get them in the wrong places.
-    if (read.size() != rows.size())
+    if (read.size() != targets.size())
         return fail(QStringLiteral("The stored file of this document reads as %1 segments, but the project holds %2; "
                                    "add the file again as a new version to export it.")
                         .arg(read.size())
-                        .arg(rows.size()));
+                        .arg(targets.size()));
 
     QString writeError;
     if (!writeFileAtomically(outputPath, output, &writeError))
         return fail(writeError);
+    return true;
+}
+
+bool Project::readExportedVersion(qint64 documentId, const QString& language, QByteArray* stored,
+                                  QStringList* targets, QString* error) const
+{
+    QSqlQuery latest = prepare(QStringLiteral(
+        "SELECT id, content FROM versions WHERE doc_id=? ORDER BY number DESC LIMIT 1"));
+    if (!exec(latest, {documentId}))
+        return refuse(error, lastError);
+    if (!latest.next())
+        return refuse(error, QStringLiteral("The document has no stored version."));
+    *stored = latest.value(1).toByteArray();
+    latest.finish();
+    // Every stored version has a file and at least one segment: nothing read means a failed read,
+    // and writing the untranslated source instead would look like a successful export.
+    const QList<SegmentRow> rows = segments(documentId, language);
+    if (stored->isEmpty() || rows.isEmpty())
+        return refuse(error, lastError);
+    for (const SegmentRow& row : rows)
+        targets->append(row.status == NotTranslatable ? QString() : row.text);
     return true;
 }
 

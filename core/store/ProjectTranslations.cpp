@@ -100,37 +100,43 @@ bool Project::setTranslation(qint64 segmentId, const QString& language, const QS
     // batch as well as outside one: a savepoint nests in the batch's transaction.
     if (!run(QStringLiteral("SAVEPOINT set_translation")))
         return false;
-    const auto undo = [this] {
-        const QString reason = lastError;
-        // After a full disk SQLite may have rolled everything back itself: nothing is left to undo.
-        if (ProjectInternal::inTransaction(db())
-            && (!run(QStringLiteral("ROLLBACK TO set_translation")) || !run(QStringLiteral("RELEASE set_translation")))) {
-            run(QStringLiteral("ROLLBACK"));
-            if (transactionOpen && transactionFailure.isEmpty())
-                transactionFailure = reason;
-        }
-        lastError = reason;
-        return false;
-    };
+    if (!writeTranslation(segmentId, language, text, effective, origin, source)
+        || !run(QStringLiteral("RELEASE set_translation")))
+        return undoSetTranslation();
+    return true;
+}
 
+bool Project::writeTranslation(qint64 segmentId, const QString& language, const QString& text, Status status,
+                               const QString& origin, const QString& source)
+{
     const QString now = nowText();
     const bool written = text.isEmpty()
         ? run(QStringLiteral("DELETE FROM translations WHERE segment_id=? AND lang=?"), {segmentId, language})
         : run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) VALUES(?,?,?,?,?) "
                              "ON CONFLICT(segment_id,lang) DO UPDATE SET text=excluded.text, status=excluded.status, "
                              "updated_at=excluded.updated_at"),
-              {segmentId, language, text, int(effective), now});
+              {segmentId, language, text, int(status), now});
     if (!written)
-        return undo();
+        return false;
     if (!run(QStringLiteral("INSERT INTO translation_history(segment_id,lang,text,status,origin,author,at) "
                             "VALUES(?,?,?,?,?,?,?)"),
-             {segmentId, language, storedText(text), int(effective), origin, currentUser(), now}))
-        return undo();
-    if (effective == Confirmed && !upsertTm(source, language, text))
-        return undo();
-    if (!run(QStringLiteral("RELEASE set_translation")))
-        return undo();
-    return true;
+             {segmentId, language, storedText(text), int(status), origin, currentUser(), now}))
+        return false;
+    return status != Confirmed || upsertTm(source, language, text);
+}
+
+bool Project::undoSetTranslation()
+{
+    const QString reason = lastError;
+    // After a full disk SQLite may have rolled everything back itself: nothing is left to undo.
+    if (ProjectInternal::inTransaction(db())
+        && (!run(QStringLiteral("ROLLBACK TO set_translation")) || !run(QStringLiteral("RELEASE set_translation")))) {
+        run(QStringLiteral("ROLLBACK"));
+        if (transactionOpen && transactionFailure.isEmpty())
+            transactionFailure = reason;
+    }
+    lastError = reason;
+    return false;
 }
 
 QList<HistoryEntry> Project::changeLog(qint64 documentId, const QString& language, int limit) const

@@ -106,6 +106,12 @@ private:
 
     // Pre-translation
     void runEngine(const QList<int>& rows);
+    // Shows an error and answers false when a language code would not be safe on the engine's
+    // command line.
+    bool engineLanguagesValid();
+    // Stores the engine's answers as drafts of the segments ids in one batch and reports them.
+    void storeEngineDrafts(const QList<qint64>& ids, const QStringList& results, const QString& target,
+                           qint64 documentId);
 
     // Export
     QString exportFileName(const QString& documentName, const QString& language) const;

@@ -53,15 +53,8 @@ void MainWindow::preTranslate()
 
 void MainWindow::runEngine(const QList<int>& rows)
 {
-    // The codes go onto the engine's command line; a crafted project file must not smuggle
-    // anything else there.
-    for (const QString& code : {project->sourceLanguage, currentTarget}) {
-        const QString normalized = LanguageUtil::normalizeCode(code);
-        if (normalized.isEmpty() || normalized.compare(code, Qt::CaseInsensitive) != 0) {
-            showError(tr("Offline engine"), tr("\"%1\" is not a valid language code.").arg(code));
-            return;
-        }
-    }
+    if (!engineLanguagesValid())
+        return;
     QStringList texts;
     QList<qint64> ids;
     for (int row : rows) {
@@ -92,33 +85,52 @@ void MainWindow::runEngine(const QList<int>& rows)
                     showError(tr("Offline engine"), error);
                     return;
                 }
-                if (!project)
-                    return;
-                int stored = 0;
-                // A refused draft is left out; a failure that spoils the batch (a full disk) makes
-                // the store refuse the rest, and the commit then fails: nothing was stored.
-                bool committed = project->beginBatch();
-                if (committed) {
-                    for (int i = 0; i < ids.size() && i < results.size(); ++i) {
-                        // An empty answer is no draft: nothing to store and nothing to count.
-                        if (results.at(i).isEmpty())
-                            continue;
-                        if (project->setTranslation(ids.at(i), target, results.at(i), Status::Draft,
-                                                    QStringLiteral("engine")))
-                            ++stored;
-                    }
-                    committed = project->endBatch();
-                }
-                if (documentId == currentDocumentId && target == currentTarget)
-                    reloadSegments();
-                if (!committed) {
-                    showError(tr("Offline engine"), project->lastError);
-                    return;
-                }
-                statusBar()->showMessage(tr("%1 machine-translated drafts added.").arg(stored), 8000);
+                storeEngineDrafts(ids, results, target, documentId);
             });
     progress->show();
     runner->start(texts, project->sourceLanguage, target);
+}
+
+bool MainWindow::engineLanguagesValid()
+{
+    // The codes go onto the engine's command line; a crafted project file must not smuggle
+    // anything else there.
+    for (const QString& code : {project->sourceLanguage, currentTarget}) {
+        const QString normalized = LanguageUtil::normalizeCode(code);
+        if (normalized.isEmpty() || normalized.compare(code, Qt::CaseInsensitive) != 0) {
+            showError(tr("Offline engine"), tr("\"%1\" is not a valid language code.").arg(code));
+            return false;
+        }
+    }
+    return true;
+}
+
+void MainWindow::storeEngineDrafts(const QList<qint64>& ids, const QStringList& results, const QString& target,
+                                   qint64 documentId)
+{
+    if (!project)
+        return;
+    int stored = 0;
+    // A refused draft is left out; a failure that spoils the batch (a full disk) makes
+    // the store refuse the rest, and the commit then fails: nothing was stored.
+    bool committed = project->beginBatch();
+    if (committed) {
+        for (int i = 0; i < ids.size() && i < results.size(); ++i) {
+            // An empty answer is no draft: nothing to store and nothing to count.
+            if (results.at(i).isEmpty())
+                continue;
+            if (project->setTranslation(ids.at(i), target, results.at(i), Status::Draft, QStringLiteral("engine")))
+                ++stored;
+        }
+        committed = project->endBatch();
+    }
+    if (documentId == currentDocumentId && target == currentTarget)
+        reloadSegments();
+    if (!committed) {
+        showError(tr("Offline engine"), project->lastError);
+        return;
+    }
+    statusBar()->showMessage(tr("%1 machine-translated drafts added.").arg(stored), 8000);
 }
 
 void MainWindow::addSelectionToGlobalTm()
