@@ -10,6 +10,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARLOVEX_BUILD_
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-# A failed test runs once more: a single stalled run on a loaded machine does not fail the suite,
-# a real fault fails both runs, and the output of each failed run stays in the log.
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --no-tests=error --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --no-tests=error

@@ -33,12 +33,7 @@ BoxShape shapeOf(const std::function<QMessageBox::StandardButton()>& open, int k
 {
     BoxShape shape;
     TestSupport::DialogDriver driver;
-    driver.push([&shape, key](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box) {
-            w->close();
-            return;
-        }
+    driver.pushFor<QMessageBox>([&shape, key](QMessageBox* box) {
         shape.icon = box->icon();
         shape.title = box->windowTitle();
         shape.text = box->text();

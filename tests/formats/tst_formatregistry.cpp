@@ -23,11 +23,6 @@ const KnownFormat kKnownFormats[] = {
     {"txt", "Plain text", "txt"},
 };
 
-QString idOf(const FormatHandler* handler)
-{
-    return handler ? handler->id() : QString();
-}
-
 } // namespace
 
 class TestFormatRegistry : public QObject
@@ -66,13 +61,14 @@ void TestFormatRegistry::forFile()
     QFETCH(QString, expectedId);
 
     const FormatHandler* handler = FormatRegistry::forFile(path);
-    // Word and OpenDocument may not be registered in every build of the core; whatever is found
-    // must be the handler that the id names.
-    QCOMPARE(handler, FormatRegistry::byId(expectedId));
-    if (expectedId == QLatin1String("txt"))
-        QCOMPARE(idOf(handler), expectedId);
-    if (expectedId.isEmpty())
+    if (expectedId.isEmpty()) {
         QVERIFY(!handler);
+        return;
+    }
+    QVERIFY(handler);
+    QCOMPARE(handler->id(), expectedId);
+    // The one shared handler, the same that the id finds.
+    QCOMPARE(handler, FormatRegistry::byId(expectedId));
 }
 
 void TestFormatRegistry::byId_data()
@@ -81,6 +77,8 @@ void TestFormatRegistry::byId_data()
     QTest::addColumn<bool>("found");
 
     QTest::newRow("txt") << "txt" << true;
+    QTest::newRow("docx") << "docx" << true;
+    QTest::newRow("odt") << "odt" << true;
     QTest::newRow("case-sensitive") << "TXT" << false;
     QTest::newRow("case-sensitive odt") << "ODT" << false;
     QTest::newRow("case-sensitive docx") << "DOCX" << false;
@@ -94,9 +92,12 @@ void TestFormatRegistry::byId()
     QFETCH(bool, found);
 
     const FormatHandler* handler = FormatRegistry::byId(id);
-    QCOMPARE(handler != nullptr, found);
-    if (found)
-        QCOMPARE(handler->id(), id);
+    if (!found) {
+        QVERIFY(!handler);
+        return;
+    }
+    QVERIFY(handler);
+    QCOMPARE(handler->id(), id);
 }
 
 void TestFormatRegistry::handlersAreShared()
@@ -106,33 +107,19 @@ void TestFormatRegistry::handlersAreShared()
     QCOMPARE(FormatRegistry::forFile(QStringLiteral("a.txt")), first);
     QCOMPARE(FormatRegistry::byId(QStringLiteral("txt")), first);
     for (const KnownFormat& format : kKnownFormats) {
-        if (const FormatHandler* handler = FormatRegistry::byId(QLatin1String(format.id))) {
-            QCOMPARE(handler->displayName(), QLatin1String(format.name));
-            QCOMPARE(handler->extensions(), QStringList{QLatin1String(format.extension)});
-        }
+        const FormatHandler* handler = FormatRegistry::byId(QLatin1String(format.id));
+        QVERIFY2(handler, format.id);
+        QCOMPARE(handler->id(), QLatin1String(format.id));
+        QCOMPARE(handler->displayName(), QLatin1String(format.name));
+        QCOMPARE(handler->extensions(), QStringList{QLatin1String(format.extension)});
     }
 }
 
 void TestFormatRegistry::openFileFilter()
 {
-    QStringList patterns;
-    QStringList entries;
-    for (const KnownFormat& format : kKnownFormats) {
-        if (!FormatRegistry::byId(QLatin1String(format.id)))
-            continue;
-        const QString pattern = QStringLiteral("*.") + QLatin1String(format.extension);
-        patterns << pattern;
-        entries << QStringLiteral("%1 (%2)").arg(QLatin1String(format.name), pattern);
-    }
-    const QString expected =
-        QStringLiteral("Supported documents (%1);;").arg(patterns.join(QLatin1Char(' '))) + entries.join(";;");
-    QCOMPARE(FormatRegistry::openFileFilter(), expected);
-    QVERIFY(FormatRegistry::openFileFilter().endsWith(QStringLiteral("Plain text (*.txt)")));
-    if (patterns.size() == 3) {
-        QCOMPARE(FormatRegistry::openFileFilter(),
-                 QStringLiteral("Supported documents (*.docx *.odt *.txt);;Word document (*.docx);;"
-                                "OpenDocument text (*.odt);;Plain text (*.txt)"));
-    }
+    QCOMPARE(FormatRegistry::openFileFilter(),
+             QStringLiteral("Supported documents (*.docx *.odt *.txt);;Word document (*.docx);;"
+                            "OpenDocument text (*.odt);;Plain text (*.txt)"));
 }
 
 MARLOVEX_TEST_MAIN(TestFormatRegistry)

@@ -71,7 +71,14 @@ int setupFolderCount()
 // Leaves the progress dialog alone; the next handler gets the message box that follows it.
 void skipProgress(DialogDriver& driver)
 {
-    driver.push([](QWidget* w) { QVERIFY(qobject_cast<QProgressDialog*>(w)); });
+    driver.pushFor<QProgressDialog>([](QProgressDialog*) {});
+}
+
+// Clicks the update button from the event loop, so that the dialogs it opens run inside the
+// driver's waitDone: one that no handler answers is closed there instead of blocking the test.
+void clickUpdateLater(const InfoDialog& dialog)
+{
+    QTimer::singleShot(0, updateButton(dialog), &QPushButton::click);
 }
 
 } // namespace
@@ -105,6 +112,7 @@ private slots:
 private:
     // Serves a manifest announcing the checksum of announced and a setup download of served,
     // shows the dialog, accepts the update question and waits for the outcome's message box.
+    // The caller returns when the current test has failed.
     void acceptUpdate(InfoDialog& dialog, DialogDriver& driver, const QByteArray& announced,
                       const QByteArray& served);
     std::unique_ptr<TestHttpsServer> server;
@@ -303,16 +311,14 @@ void TestInfoDialog::declinedQuestionDownloadsNothing()
     QString title, text, details;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     DialogDriver driver;
-    driver.push([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        QVERIFY(box);
+    driver.pushFor<QMessageBox>([&](QMessageBox* box) {
         title = box->windowTitle();
         text = box->text();
         details = box->detailedText();
         defaultButton = box->standardButton(box->defaultButton());
         TestSupport::pressButton(box, QMessageBox::No);
     });
-    updateButton(dialog)->click();
+    clickUpdateLater(dialog);
     QVERIFY(driver.waitDone());
 
     QCOMPARE(title, QStringLiteral("Update"));
@@ -340,7 +346,7 @@ void TestInfoDialog::acceptUpdate(InfoDialog& dialog, DialogDriver& driver, cons
     driver.pushMessageBox(QMessageBox::Yes);
     skipProgress(driver);
     driver.pushMessageBox(QMessageBox::Ok);
-    updateButton(dialog)->click();
+    clickUpdateLater(dialog);
     QVERIFY(driver.waitDone(15000));
 }
 
@@ -350,6 +356,8 @@ void TestInfoDialog::failedDownloadIsReported()
     QSignalSpy started(&dialog, &InfoDialog::updateStarted);
     DialogDriver driver;
     acceptUpdate(dialog, driver, "setup", "not the setup");
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(driver.titles.value(1), QStringLiteral("Update"));
     QCOMPARE(driver.texts.value(1), QStringLiteral("Das Update konnte nicht geladen werden:\n"
@@ -366,6 +374,8 @@ void TestInfoDialog::setupThatCannotStartIsReported()
     QSignalSpy started(&dialog, &InfoDialog::updateStarted);
     DialogDriver driver;
     acceptUpdate(dialog, driver, notAProgram, notAProgram);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(driver.texts.value(1), QStringLiteral("Das Setup konnte nicht gestartet werden."));
     QCOMPARE(started.size(), 0);
@@ -399,9 +409,7 @@ void TestInfoDialog::cancelledDownloadIsQuiet()
     DialogDriver driver;
     driver.pushMessageBox(QMessageBox::Yes);
     QString progressLabel;
-    driver.push([&](QWidget* w) {
-        auto* progress = qobject_cast<QProgressDialog*>(w);
-        QVERIFY(progress);
+    driver.pushFor<QProgressDialog>([&](QProgressDialog* progress) {
         progressLabel = progress->labelText();
         QCOMPARE(progress->windowModality(), Qt::WindowModal);
         auto* cancel = progress->findChild<QPushButton*>();
@@ -414,7 +422,7 @@ void TestInfoDialog::cancelledDownloadIsQuiet()
     });
     QElapsedTimer clock;
     clock.start();
-    updateButton(dialog)->click();
+    clickUpdateLater(dialog);
     QVERIFY(driver.waitDone());
     QVERIFY(clock.elapsed() < 3000);
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -66,9 +67,7 @@ void TestUpdateTexts::versionWithMarkupIsShownLiterally()
 
     QStringList texts;
     QList<bool> shownAsTyped;
-    auto record = [&](QWidget* w, QMessageBox::StandardButton button) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        QVERIFY(box);
+    auto record = [&](QMessageBox* box, QMessageBox::StandardButton button) {
         texts << box->text();
         shownAsTyped << TestSupport::showsTextAsTyped(box);
         TestSupport::pressButton(box, button);
@@ -76,16 +75,15 @@ void TestUpdateTexts::versionWithMarkupIsShownLiterally()
     QString progressText;
     bool progressLiteral = false;
     DialogDriver driver;
-    driver.push([&](QWidget* w) { record(w, QMessageBox::Yes); });
-    driver.push([&](QWidget* w) {
-        auto* progress = qobject_cast<QProgressDialog*>(w);
-        QVERIFY(progress);
+    driver.pushFor<QMessageBox>([&](QMessageBox* box) { record(box, QMessageBox::Yes); });
+    driver.pushFor<QProgressDialog>([&](QProgressDialog* progress) {
         progressText = progress->labelText();
         const QList<QLabel*> labels = progress->findChildren<QLabel*>();
         progressLiteral = labels.size() == 1 && TestSupport::showsTextAsTyped(labels.first());
     });
-    driver.push([&](QWidget* w) { record(w, QMessageBox::Ok); });
-    dialog.findChild<QPushButton*>(QStringLiteral("btUpdate"))->click();
+    driver.pushFor<QMessageBox>([&](QMessageBox* box) { record(box, QMessageBox::Ok); });
+    // From the event loop, so that a dialog no handler answers is closed by waitDone.
+    QTimer::singleShot(0, dialog.findChild<QPushButton*>(QStringLiteral("btUpdate")), &QPushButton::click);
     QVERIFY(driver.waitDone(15000));
 
     QCOMPARE(texts.size(), 2);

@@ -1,6 +1,5 @@
 #include "PlainTextChecks.h"
 
-#include <QDialog>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -49,9 +48,7 @@ DialogDriver::Handler recordBox(QList<ShownBox>* boxes, QMessageBox::StandardBut
     return [boxes, button](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) {
-            boxes->append(ShownBox());
-            if (auto* dialog = qobject_cast<QDialog*>(w))
-                dialog->reject();
+            failUnexpected(w, "QMessageBox");
             return;
         }
         ShownBox shown;

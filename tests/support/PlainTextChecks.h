@@ -33,7 +33,7 @@ struct ShownBox
 };
 
 // A DialogDriver handler that records the message box and presses `button`; anything else that
-// comes up is recorded with an empty title and rejected.
+// comes up fails the test and is closed.
 DialogDriver::Handler recordBox(QList<ShownBox>* boxes, QMessageBox::StandardButton button = QMessageBox::Ok);
 
 } // namespace TestSupport

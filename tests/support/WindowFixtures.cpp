@@ -16,8 +16,7 @@ DialogDriver::Handler chooseLanguage(const QString& code)
     return [code](QWidget* w) {
         auto* dialog = qobject_cast<LanguageDialog*>(w);
         if (!dialog) {
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
+            failUnexpected(w, "LanguageDialog");
             return;
         }
         dialog->populate(code);

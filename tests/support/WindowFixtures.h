@@ -17,7 +17,7 @@
 namespace TestSupport {
 
 // A DialogDriver handler that picks `code` in the language dialog and accepts it; any other dialog
-// is rejected.
+// fails the test and is closed.
 DialogDriver::Handler chooseLanguage(const QString& code);
 
 // Clears the settings a main window reads, with the startup update check and the global memory off.

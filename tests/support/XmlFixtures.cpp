@@ -1,10 +1,67 @@
 #include "XmlFixtures.h"
 
+#include "XmlDocument.h"
 #include "XmlHelpers.h"
 
+#include <QDomNode>
+#include <QStringList>
 #include <QtTest>
 
 namespace TestSupport {
+
+namespace {
+
+template<typename Node>
+QString dumpTree(const Node& node, bool qualified)
+{
+    QString out;
+    for (Node child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement()) {
+            const auto map = child.attributes();
+            QStringList attributes;
+            for (int i = 0; i < map.count(); ++i) {
+                const auto a = map.item(i).toAttr();
+                // name(): the local name, or the whole name of an attribute made without a namespace.
+                QString attribute = QStringLiteral("{%1}%2").arg(a.namespaceURI(), a.name());
+                if (qualified)
+                    attribute += QStringLiteral("[%1]").arg(a.nodeName());
+                attributes << attribute + QLatin1Char('=') + a.value();
+            }
+            attributes.sort();
+            QString element = QStringLiteral("<{%1}%2").arg(child.namespaceURI(), child.localName());
+            if (qualified)
+                element += QStringLiteral("[%1]").arg(child.nodeName());
+            out += element + QLatin1Char(' ') + attributes.join(QLatin1Char(' ')) + QLatin1Char('>');
+            out += dumpTree(child, qualified) + QStringLiteral("</>");
+        } else if (child.isCDATASection()) {
+            out += QStringLiteral("[cdata:%1]").arg(child.nodeValue());
+        } else if (child.isText()) {
+            out += QStringLiteral("[text:%1]").arg(child.nodeValue());
+        } else if (child.isComment()) {
+            out += QStringLiteral("[comment:%1]").arg(child.nodeValue());
+        } else if (child.isProcessingInstruction()) {
+            out += QStringLiteral("[pi:%1 %2]").arg(child.nodeName(), child.nodeValue());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString xmlTree(const QDomNode& node)
+{
+    return dumpTree(node, true);
+}
+
+QString xmlTree(const Marlovex::XmlNode& node)
+{
+    return dumpTree(node, true);
+}
+
+QString xmlTreeByNamespace(const QDomNode& node)
+{
+    return dumpTree(node, false);
+}
 
 QByteArray nestedElements(int depth)
 {

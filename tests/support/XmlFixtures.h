@@ -1,8 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+class QDomNode;
+
+namespace Marlovex {
+class XmlNode;
+}
 
 namespace TestSupport {
+
+// The children of a node as one line of text, for comparing trees: an element as
+// <{namespace}local[qualified] attributes>children</>, its attributes as {namespace}name[qualified]=value
+// sorted, and [text:...], [cdata:...], [comment:...] and [pi:target data] for the other nodes.
+// The same text from either DOM for the same tree.
+QString xmlTree(const QDomNode& node);
+QString xmlTree(const Marlovex::XmlNode& node);
+
+// The same without the qualified names: trees that bind other prefixes to the same namespaces
+// compare equal. <{namespace}local attributes>, {namespace}name=value.
+QString xmlTreeByNamespace(const QDomNode& node);
 
 // Elements <a> nested `depth` deep around one text.
 QByteArray nestedElements(int depth);

@@ -197,6 +197,8 @@ void TestWindowPreTranslate::cancelStoresNothingFromEngine()
     const QString pidFile = TestSupport::tempFolder() + "/pid";
     configureEngine(QStringLiteral("\"%1\" hang \"%2\"").arg(kFakeEngine, pidFile));
     DialogDriver driver;
+    // The engine hangs until cancelled: its progress dialog comes first, and the test cancels it.
+    driver.pushFor<QProgressDialog>([](QProgressDialog*) {});
     driver.pushMessageBox();
     window->preTranslate();
     // The progress dialog is window-modal, so it is found among the window's children.
@@ -229,6 +231,9 @@ void TestWindowPreTranslate::engineFailureIsShown()
     openDocument("Alpha\n");
     configureEngine(QStringLiteral("\"%1\" fail 3").arg(kFakeEngine));
     DialogDriver driver;
+    // The progress dialog shows while the engine runs, unless the engine is done before the
+    // driver looks.
+    driver.pushIfShown<QProgressDialog>([](QProgressDialog*) {});
     driver.pushMessageBox();
     window->preTranslate();
     QVERIFY(driver.waitDone(20000));
@@ -280,6 +285,9 @@ void TestWindowPreTranslate::fullDiskDuringEngineDrafts()
     configureEngine(QStringLiteral("\"%1\" echo").arg(kFakeEngine));
     QVERIFY(TestSupport::capDatabaseSize(project()->db(), 10));
     DialogDriver driver;
+    // The progress dialog shows while the engine runs, unless the engine is done before the
+    // driver looks.
+    driver.pushIfShown<QProgressDialog>([](QProgressDialog*) {});
     driver.pushMessageBox();
     window->preTranslate();
     QVERIFY(driver.waitDone(20000));

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace Marlovex;
+using TestSupport::xmlTree;
 
 namespace {
 
@@ -25,46 +26,6 @@ const QByteArray kWordPart =
     "<!-- a comment --><?app some data?><w:r><w:t><![CDATA[a <b> & c]]></w:t></w:r></w:p>"
     "<x:p xmlns:x=\"urn:x\" xmlns=\"urn:d\" x:a=\"1\" b=\"q&quot;&#10;\"><e/><f xmlns=\"\"/></x:p>"
     "</w:body></w:document>";
-
-// The tree as text with attributes sorted, from either DOM.
-template<typename Node>
-QString dumpTree(const Node& node)
-{
-    QString out;
-    for (Node child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement()) {
-            const auto map = child.attributes();
-            QStringList attributes;
-            for (int i = 0; i < map.count(); ++i) {
-                const auto a = map.item(i).toAttr();
-                attributes << QStringLiteral("{%1}%2[%3]=%4").arg(a.namespaceURI(), a.name(), a.nodeName(), a.value());
-            }
-            attributes.sort();
-            out += QStringLiteral("<{%1}%2[%3] %4>").arg(child.namespaceURI(), child.localName(), child.nodeName(),
-                                                        attributes.join(' '));
-            out += dumpTree(child) + QStringLiteral("</>");
-        } else if (child.isCDATASection()) {
-            out += QStringLiteral("[cdata:%1]").arg(child.nodeValue());
-        } else if (child.isText()) {
-            out += QStringLiteral("[text:%1]").arg(child.nodeValue());
-        } else if (child.isComment()) {
-            out += QStringLiteral("[comment:%1]").arg(child.nodeValue());
-        } else if (child.isProcessingInstruction()) {
-            out += QStringLiteral("[pi:%1 %2]").arg(child.nodeName(), child.nodeValue());
-        }
-    }
-    return out;
-}
-
-QString dump(const XmlNode& node)
-{
-    return dumpTree(node);
-}
-
-QString dump(const QDomNode& node)
-{
-    return dumpTree(node);
-}
 
 QDomDocument qdom(const QByteArray& bytes)
 {
@@ -119,7 +80,7 @@ private slots:
         const QDomDocument reference = qdom(bytes);
         const XmlDocument doc = compact(bytes);
         QVERIFY(!reference.documentElement().isNull());
-        QCOMPARE(dump(doc), dump(reference));
+        QCOMPARE(xmlTree(doc), xmlTree(reference));
     }
 
     void writesWhatTheDomWriterMeans_data()
@@ -143,7 +104,7 @@ private slots:
         const XmlDocument doc = compact(bytes);
         for (const QByteArray& parsed : {bytes, QByteArray()}) {
             const QByteArray out = serializeXml(doc, parsed);
-            QCOMPARE(dump(qdom(out)), dump(reference));
+            QCOMPARE(xmlTree(qdom(out)), xmlTree(reference));
             QCOMPARE(out.count("xmlns"), serializeXml(reference, parsed).count("xmlns"));
         }
     }
@@ -162,7 +123,7 @@ private slots:
         QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
         QVERIFY(!out.contains("<w:p xmlns"));
         QVERIFY(out.contains("<n:x xmlns:n=\"urn:new\"/>"));
-        QCOMPARE(dump(qdom(out)).count(QLatin1String("{urn:new}x[n:x]")), 1);
+        QCOMPARE(xmlTree(qdom(out)).count(QLatin1String("{urn:new}x[n:x]")), 1);
     }
 
     void parseFailsWithLineAndMessage_data()
@@ -193,7 +154,7 @@ private slots:
         // Inserting a node that has a parent moves it.
         QCOMPARE(root.insertBefore(x, b), XmlNode(x));
         QVERIFY(!a.hasChildNodes());
-        QCOMPARE(dump(doc), QStringLiteral("<{}r[r] ><{}a[a] ></><{}x[x] ></><{}b[b] ></>[text:t]</>"));
+        QCOMPARE(xmlTree(doc), QStringLiteral("<{}r[r] ><{}a[a] ></><{}x[x] ></><{}b[b] ></>[text:t]</>"));
         QCOMPARE(x.parentNode(), XmlNode(root));
         QCOMPARE(b.previousSibling(), XmlNode(x));
 
@@ -202,14 +163,14 @@ private slots:
         QVERIFY(a.parentNode().isNull());
         QVERIFY(root.removeChild(a).isNull()); // no longer its child
         QCOMPARE(b.appendChild(a), XmlNode(a));
-        QCOMPARE(dump(doc), QStringLiteral("<{}r[r] ><{}x[x] ></><{}b[b] ><{}a[a] ></></>[text:t]</>"));
+        QCOMPARE(xmlTree(doc), QStringLiteral("<{}r[r] ><{}x[x] ></><{}b[b] ><{}a[a] ></></>[text:t]</>"));
         QCOMPARE(root.lastChild().nodeValue(), QStringLiteral("t"));
 
         // Refused: a node into itself or its own descendant, a reference that is no child.
         QVERIFY(a.appendChild(b).isNull());
         QVERIFY(a.appendChild(a).isNull());
         QVERIFY(root.insertBefore(doc.createComment(QString()), a).isNull());
-        QCOMPARE(dump(doc), QStringLiteral("<{}r[r] ><{}x[x] ></><{}b[b] ><{}a[a] ></></>[text:t]</>"));
+        QCOMPARE(xmlTree(doc), QStringLiteral("<{}r[r] ><{}x[x] ></><{}b[b] ><{}a[a] ></></>[text:t]</>"));
 
         // insertBefore with a null reference appends.
         XmlNode comment = root.insertBefore(doc.createComment(QStringLiteral("c")), XmlNode());
@@ -233,7 +194,7 @@ private slots:
         QVERIFY(!shallow.hasChildNodes());
         QCOMPARE(shallow.attributes().count(), 2);
         XmlElement deep = run.cloneNode(true).toElement();
-        QCOMPARE(dump(deep), dump(run));
+        QCOMPARE(xmlTree(deep), xmlTree(run));
 
         // The same namespace and local name under another prefix is the same attribute.
         deep.setAttributeNS(kW, QStringLiteral("x:val"), QStringLiteral("2"));

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 using namespace Marlovex;
+using TestSupport::xmlTreeByNamespace;
 
 namespace {
 
@@ -24,34 +25,6 @@ const QByteArray kWordPart =
     "<!-- a comment --><?app some data?><w:p><w:r><w:t><![CDATA[a <b> & c]]></w:t></w:r></w:p>"
     "<w:p w14:paraId=\"1A2B\"><w:r><w:t>\n\t</w:t></w:r><w:r><w:t>end<!--x--></w:t></w:r></w:p>"
     "</w:body></w:document>";
-
-// The tree as text with attributes sorted, so that documents compare by structure.
-QString dump(const QDomNode& node)
-{
-    QString out;
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement()) {
-            const QDomNamedNodeMap map = child.attributes();
-            QStringList attributes;
-            for (int i = 0; i < map.count(); ++i) {
-                const QDomNode a = map.item(i);
-                attributes << QStringLiteral("{%1}%2=%3").arg(a.namespaceURI(), a.localName().isEmpty() ? a.nodeName() : a.localName(), a.nodeValue());
-            }
-            attributes.sort();
-            out += QStringLiteral("<{%1}%2 %3>").arg(child.namespaceURI(), child.localName(), attributes.join(' '));
-            out += dump(child) + QStringLiteral("</>");
-        } else if (child.isCDATASection()) {
-            out += QStringLiteral("[cdata:%1]").arg(child.nodeValue());
-        } else if (child.isText()) {
-            out += QStringLiteral("[text:%1]").arg(child.nodeValue());
-        } else if (child.isComment()) {
-            out += QStringLiteral("[comment:%1]").arg(child.nodeValue());
-        } else if (child.isProcessingInstruction()) {
-            out += QStringLiteral("[pi:%1 %2]").arg(child.nodeName(), child.nodeValue());
-        }
-    }
-    return out;
-}
 
 QDomDocument parsed(const QByteArray& bytes)
 {
@@ -85,7 +58,7 @@ private slots:
         QVERIFY(texts.at(4).firstChild().isCDATASection());
         QCOMPARE(texts.at(4).firstChild().nodeValue(), QStringLiteral("a <b> & c"));
         QCOMPARE(texts.at(5).firstChild().nodeValue(), QStringLiteral("\n\t"));
-        const QString tree = dump(doc);
+        const QString tree = xmlTreeByNamespace(doc);
         QVERIFY(tree.contains(QStringLiteral("[comment: a comment ]")));
         QVERIFY(tree.contains(QStringLiteral("[pi:app some data]")));
         QVERIFY(tree.contains(QStringLiteral("{http://www.w3.org/XML/1998/namespace}space=preserve")));
@@ -113,7 +86,7 @@ private slots:
         const QByteArray bytes = TestSupport::nestedElements(kMaxXmlDepth);
         const QDomDocument doc = parsed(bytes);
         QVERIFY(!doc.documentElement().isNull());
-        QCOMPARE(dump(parsed(serializeXml(doc, bytes))), dump(doc));
+        QCOMPARE(xmlTreeByNamespace(parsed(serializeXml(doc, bytes))), xmlTreeByNamespace(doc));
     }
 
     void serializeRestoresRootAndDropsRepeatedDeclarations()
@@ -122,7 +95,7 @@ private slots:
         QDomElement extra = doc.createElementNS(kW, QStringLiteral("w:p"));
         doc.documentElement().firstChildElement().appendChild(extra);
         const QByteArray out = serializeXml(doc, kWordPart);
-        QCOMPARE(dump(parsed(out)), dump(doc));
+        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
         QCOMPARE(rootStartTag(out), rootStartTag(kWordPart));
         QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
         const QString rest = QString::fromUtf8(out).mid(out.indexOf("<w:body"));
@@ -140,7 +113,7 @@ private slots:
         const QDomDocument doc = parsed(bytes);
         const QByteArray out = serializeXml(doc, bytes);
         QVERIFY(out.contains("xmlns:x=\"urn:b\""));
-        QCOMPARE(dump(parsed(out)), dump(doc));
+        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
         QVERIFY(isElement(doc.documentElement().firstChild(), QStringLiteral("urn:b"), "e"));
     }
 
@@ -171,9 +144,9 @@ private slots:
         QFETCH(int, declarations);
         const QDomDocument doc = parsed(bytes);
         const QByteArray out = serializeXml(doc, bytes);
-        QCOMPARE(dump(parsed(out)), dump(doc));
+        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
         QVERIFY2(out.count("xmlns") == declarations, out.constData());
-        QCOMPARE(dump(parsed(serializeXml(doc, QByteArray()))), dump(doc));
+        QCOMPARE(xmlTreeByNamespace(parsed(serializeXml(doc, QByteArray()))), xmlTreeByNamespace(doc));
     }
 
     void emptyRootKeepsWrittenTag()
@@ -183,14 +156,14 @@ private slots:
         doc.documentElement().setAttribute(QStringLiteral("added"), QStringLiteral("1"));
         const QByteArray out = serializeXml(doc, bytes);
         QVERIFY(out.contains("added=\"1\""));
-        QCOMPARE(dump(parsed(out)), dump(doc));
+        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
     }
 
     void serializeWithoutParsedBytes()
     {
         const QDomDocument doc = parsed(kWordPart);
         const QByteArray out = serializeXml(doc, QByteArray());
-        QCOMPARE(dump(parsed(out)), dump(doc));
+        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
         QCOMPARE(QString::fromUtf8(out).count(QLatin1String("xmlns:xml=")), 1); // the text
         QVERIFY(out.startsWith("<?xml version=\"1.0\""));
         QCOMPARE(QString::fromUtf8(out).count(QLatin1String("xmlns:w=")), 2); // root and the text

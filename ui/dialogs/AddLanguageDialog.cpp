@@ -7,17 +7,14 @@
 
 AddLanguageDialog::AddLanguageDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_AddLanguageDialog)
+    , ui(std::make_unique<Ui_AddLanguageDialog>())
 {
     ui->setupUi(this);
     connect(ui->codeEdit, &QLineEdit::textChanged, this, &AddLanguageDialog::update);
     update();
 }
 
-AddLanguageDialog::~AddLanguageDialog()
-{
-    delete ui;
-}
+AddLanguageDialog::~AddLanguageDialog() = default;
 
 QString AddLanguageDialog::code() const
 {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_AddLanguageDialog;
 
 // Asks for one language code, checking it and showing its label while it is typed.
@@ -17,5 +19,5 @@ public:
     void update();
 
 private:
-    Ui_AddLanguageDialog* ui;
+    std::unique_ptr<Ui_AddLanguageDialog> ui;
 };

@@ -37,7 +37,7 @@ QString findArgosScript()
 
 EngineSettingsDialog::EngineSettingsDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_EngineSettingsDialog)
+    , ui(std::make_unique<Ui_EngineSettingsDialog>())
 {
     ui->setupUi(this);
     ui->programEdit->setText(EngineSettings::program());
@@ -49,10 +49,7 @@ EngineSettingsDialog::EngineSettingsDialog(QWidget* parent)
             &EngineSettingsDialog::save);
 }
 
-EngineSettingsDialog::~EngineSettingsDialog()
-{
-    delete ui;
-}
+EngineSettingsDialog::~EngineSettingsDialog() = default;
 
 void EngineSettingsDialog::browse()
 {

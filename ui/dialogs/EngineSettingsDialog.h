@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_EngineSettingsDialog;
 
 // Edits the offline translation program and its arguments; stores them on Save only.
@@ -18,5 +20,5 @@ private slots:
     void save();
 
 private:
-    Ui_EngineSettingsDialog* ui;
+    std::unique_ptr<Ui_EngineSettingsDialog> ui;
 };

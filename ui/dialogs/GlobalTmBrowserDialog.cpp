@@ -27,7 +27,7 @@ QString pairText(const QString& source, const QString& target)
 
 GlobalTmBrowserDialog::GlobalTmBrowserDialog(std::shared_ptr<Marlovex::TranslationMemory> tm, QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_GlobalTmBrowserDialog)
+    , ui(std::make_unique<Ui_GlobalTmBrowserDialog>())
     , tm(std::move(tm))
     , searchTimer(new QTimer(this))
 {
@@ -52,10 +52,7 @@ GlobalTmBrowserDialog::GlobalTmBrowserDialog(std::shared_ptr<Marlovex::Translati
     reload();
 }
 
-GlobalTmBrowserDialog::~GlobalTmBrowserDialog()
-{
-    delete ui;
-}
+GlobalTmBrowserDialog::~GlobalTmBrowserDialog() = default;
 
 QTableWidget* GlobalTmBrowserDialog::table() const
 {

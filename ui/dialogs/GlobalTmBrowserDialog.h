@@ -30,7 +30,7 @@ public:
     int removeSelected(bool confirm);
 
 private:
-    Ui_GlobalTmBrowserDialog* ui;
+    std::unique_ptr<Ui_GlobalTmBrowserDialog> ui;
     std::shared_ptr<Marlovex::TranslationMemory> tm;
     QTimer* searchTimer;
 };

@@ -31,7 +31,7 @@ void commitOpenEditor(QAbstractItemView* view)
 
 GlossaryDialog::GlossaryDialog(Marlovex::Project* project, const QString& targetLanguage, QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_GlossaryDialog)
+    , ui(std::make_unique<Ui_GlossaryDialog>())
     , project(project)
     , targetLanguage(targetLanguage)
 {
@@ -50,10 +50,7 @@ GlossaryDialog::GlossaryDialog(Marlovex::Project* project, const QString& target
         appendEntry(entry.term, entry.translation);
 }
 
-GlossaryDialog::~GlossaryDialog()
-{
-    delete ui;
-}
+GlossaryDialog::~GlossaryDialog() = default;
 
 void GlossaryDialog::appendEntry(const QString& term, const QString& translation)
 {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_GlossaryDialog;
 
 namespace Marlovex {
@@ -26,7 +28,7 @@ public slots:
     void save();
 
 private:
-    Ui_GlossaryDialog* ui;
+    std::unique_ptr<Ui_GlossaryDialog> ui;
     Marlovex::Project* project;
     QString targetLanguage;
 };

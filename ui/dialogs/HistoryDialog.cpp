@@ -35,7 +35,7 @@ QString versionText(int number)
 HistoryDialog::HistoryDialog(Marlovex::Project* project, qint64 documentId, const QString& documentName,
                              const QString& targetLanguage, QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_HistoryDialog)
+    , ui(std::make_unique<Ui_HistoryDialog>())
     , project(project)
     , documentId(documentId)
     , documentName(documentName)
@@ -65,10 +65,7 @@ HistoryDialog::HistoryDialog(Marlovex::Project* project, qint64 documentId, cons
     loadLog();
 }
 
-HistoryDialog::~HistoryDialog()
-{
-    delete ui;
-}
+HistoryDialog::~HistoryDialog() = default;
 
 void HistoryDialog::loadVersions()
 {

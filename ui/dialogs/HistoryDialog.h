@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class Ui_HistoryDialog;
 
 // Versions of one document with their differences and stored files, and the change log of
@@ -24,7 +26,7 @@ public:
     void saveVersionFile();
 
 private:
-    Ui_HistoryDialog* ui;
+    std::unique_ptr<Ui_HistoryDialog> ui;
     Marlovex::Project* project;
     qint64 documentId;
     QString documentName;

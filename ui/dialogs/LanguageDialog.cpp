@@ -9,7 +9,7 @@
 LanguageDialog::LanguageDialog(const QString& title, const QString& current, bool europeanOnly,
                                QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_LanguageDialog)
+    , ui(std::make_unique<Ui_LanguageDialog>())
     , europeanOnly(europeanOnly)
 {
     ui->setupUi(this);
@@ -22,10 +22,7 @@ LanguageDialog::LanguageDialog(const QString& title, const QString& current, boo
     populate(current);
 }
 
-LanguageDialog::~LanguageDialog()
-{
-    delete ui;
-}
+LanguageDialog::~LanguageDialog() = default;
 
 QString LanguageDialog::selectedCode() const
 {

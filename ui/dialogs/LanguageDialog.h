@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
+
 class Ui_LanguageDialog;
 
 // Chooses one language from the European or the world list followed by the custom languages;
@@ -28,6 +30,6 @@ public slots:
     void removeCustom();
 
 private:
-    Ui_LanguageDialog* ui;
+    std::unique_ptr<Ui_LanguageDialog> ui;
     bool europeanOnly;
 };

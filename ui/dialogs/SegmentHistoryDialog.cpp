@@ -10,7 +10,7 @@
 
 SegmentHistoryDialog::SegmentHistoryDialog(const QList<Marlovex::HistoryEntry>& entries, QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_SegmentHistoryDialog)
+    , ui(std::make_unique<Ui_SegmentHistoryDialog>())
     , entries(entries)
 {
     ui->setupUi(this);
@@ -42,10 +42,7 @@ SegmentHistoryDialog::SegmentHistoryDialog(const QList<Marlovex::HistoryEntry>& 
     connect(table, &QTableWidget::cellDoubleClicked, ui->useButton, &QPushButton::click);
 }
 
-SegmentHistoryDialog::~SegmentHistoryDialog()
-{
-    delete ui;
-}
+SegmentHistoryDialog::~SegmentHistoryDialog() = default;
 
 void SegmentHistoryDialog::useSelected()
 {

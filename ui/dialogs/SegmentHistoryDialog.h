@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class Ui_SegmentHistoryDialog;
 
 // Lists the recorded changes of one segment's translation; accepting takes the chosen row's
@@ -23,6 +25,6 @@ public:
 private:
     void useSelected();
 
-    Ui_SegmentHistoryDialog* ui;
+    std::unique_ptr<Ui_SegmentHistoryDialog> ui;
     QList<Marlovex::HistoryEntry> entries;
 };

@@ -15,7 +15,7 @@
 SettingsDialog::SettingsDialog(Marlovex::Project* project, std::shared_ptr<Marlovex::TranslationMemory> tm,
                                QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui_SettingsDialog)
+    , ui(std::make_unique<Ui_SettingsDialog>())
     , project(project)
     , tm(std::move(tm))
 {
@@ -42,10 +42,7 @@ SettingsDialog::SettingsDialog(Marlovex::Project* project, std::shared_ptr<Marlo
     updateTmInfo();
 }
 
-SettingsDialog::~SettingsDialog()
-{
-    delete ui;
-}
+SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::updateTmInfo()
 {

@@ -35,7 +35,7 @@ public slots:
     void save();
 
 private:
-    Ui_SettingsDialog* ui;
+    std::unique_ptr<Ui_SettingsDialog> ui;
     Marlovex::Project* project;
     std::shared_ptr<Marlovex::TranslationMemory> tm;
 };

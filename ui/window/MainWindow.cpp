@@ -27,7 +27,7 @@ const char kManifestUrl[] = "https://updates.marlovex.org/downloads/marlovex/upd
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
-    , ui(new Ui_MainWindow)
+    , ui(std::make_unique<Ui_MainWindow>())
 {
     ui->setupUi(this);
     fitToScreen();
@@ -44,7 +44,6 @@ MainWindow::~MainWindow()
     // The project goes before the window lets go of the global memory it shares.
     project.reset();
     globalTm.reset();
-    delete ui;
 }
 
 QSize MainWindow::sizeForArea(const QSize& preferred, const QSize& area)

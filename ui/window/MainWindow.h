@@ -119,7 +119,7 @@ private:
     // Global memory
     void configureGlobalTm();
 
-    Ui_MainWindow* ui = nullptr;
+    std::unique_ptr<Ui_MainWindow> ui;
     std::shared_ptr<Marlovex::TranslationMemory> globalTm;
     std::unique_ptr<Marlovex::Project> project;
     qint64 currentDocumentId = -1;

@@ -25,7 +25,7 @@ QString textOf(const QPlainTextEdit* edit)
 
 SegmentEditor::SegmentEditor(QWidget* parent)
     : QWidget(parent)
-    , ui(new Ui_SegmentEditor)
+    , ui(std::make_unique<Ui_SegmentEditor>())
 {
     ui->setupUi(this);
     connect(ui->targetEdit, &QPlainTextEdit::textChanged, this, [this] {
@@ -54,10 +54,7 @@ SegmentEditor::SegmentEditor(QWidget* parent)
     clear();
 }
 
-SegmentEditor::~SegmentEditor()
-{
-    delete ui;
-}
+SegmentEditor::~SegmentEditor() = default;
 
 void SegmentEditor::clear()
 {

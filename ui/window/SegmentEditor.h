@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class Ui_SegmentEditor;
 
 // Edits the current segment's target text; stores nothing itself but tells the window what
@@ -34,6 +36,6 @@ signals:
     void historyRequested();
 
 private:
-    Ui_SegmentEditor* ui = nullptr;
+    std::unique_ptr<Ui_SegmentEditor> ui;
     bool loading = false;
 };
