@@ -2,6 +2,7 @@
 // synthetic data, and prints one table row per scenario with its budget.
 
 #include "FormatRegistry.h"
+#include "ImagePanel.h"
 #include "MainWindow.h"
 #include "Project.h"
 #include "RowFitter.h"
@@ -24,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QStringList>
@@ -1186,6 +1188,23 @@ int bigPictureChild(const QString& operation, const QString& path, const QString
     } else if (operation == QLatin1String("build")) {
         QByteArray out;
         done = handler->build(bytes, {QStringLiteral("Drei große Bilder")}, &out, &error) && !out.isEmpty();
+    } else if (operation == QLatin1String("panel")) {
+        // The image panel as the window shows it when the document's language is selected.
+        auto project =
+            Project::create(folder + QStringLiteral("/panel.mlvx"), QStringLiteral("bench"), kSource, &error);
+        const qint64 version = project ? project->addDocument(path, &error) : -1;
+        if (version > 0) {
+            const qint64 doc = project->documents().constFirst().id;
+            project->addTarget(doc, kTarget);
+            ImagePanel panel;
+            panel.resize(1000, 700);
+            panel.setContext(project.get(), doc, kTarget);
+            panel.show();
+            QCoreApplication::processEvents();
+            done = panel.table()->rowCount() == kBigPictures;
+            if (!done)
+                error = QStringLiteral("the panel lists %1 pictures").arg(panel.table()->rowCount());
+        }
     } else {
         auto project = Project::create(folder + QStringLiteral("/pictures.mlvx"), QStringLiteral("bench"), kSource, &error);
         const qint64 version = project ? project->addDocument(path, &error) : -1;
@@ -1208,7 +1227,8 @@ int bigPictureChild(const QString& operation, const QString& path, const QString
 }
 
 // Peak memory of extract, build and export (import, two of the pictures replaced, export) of a
-// package with three pictures of 250 MiB each, each in a process of its own.
+// package with three pictures of 250 MiB each, and of the image panel showing it, each in a
+// process of its own.
 void benchBigPictures(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/pictures.docx");
@@ -1223,6 +1243,12 @@ void benchBigPictures(const QString& folder)
                    .arg(QFileInfo(path).size() / 1024),
                peak, 200.0, QStringLiteral("MB"));
     }
+    // The window's image panel on that package, offscreen: it imports the package and lists,
+    // hashes and previews its pictures.
+    const double panelPeak = childPeak({QStringLiteral("--big-pictures-child"), QStringLiteral("panel"), path, folder});
+    report(QStringLiteral("peak memory of the image panel showing a Word package with three 250 MiB pictures (%1 KB)")
+               .arg(QFileInfo(path).size() / 1024),
+           panelPeak, 200.0, QStringLiteral("MB"));
 }
 
 void printTable()

@@ -414,6 +414,18 @@ Das betrifft alle Projekte, die ihn verwenden, und kann nicht rückgängig gemac
         <source>Cannot overwrite %1: it is the open project&apos;s file.</source>
         <translation>%1 kann nicht überschrieben werden: Es ist die Datei des geöffneten Projekts.</translation>
     </message>
+    <message>
+        <source>too large to show, %1</source>
+        <translation>zu groß zum Anzeigen, %1</translation>
+    </message>
+    <message>
+        <source>This image is too large to show.</source>
+        <translation>Dieses Bild ist zu groß zum Anzeigen.</translation>
+    </message>
+    <message>
+        <source>The image cannot be read from the document.</source>
+        <translation>Das Bild kann nicht aus dem Dokument gelesen werden.</translation>
+    </message>
 </context>
 <context>
     <name>LanguageDialog</name>

@@ -9,6 +9,18 @@ QList<ImageInfo> FormatHandler::images(const QByteArray&) const
     return {};
 }
 
+bool FormatHandler::visitImages(const QByteArray& data, qint64 maxHeld, const ImageVisitor& visit) const
+{
+    for (const ImageInfo& image : images(data)) {
+        const QString sha1 =
+            QString::fromLatin1(QCryptographicHash::hash(image.data, QCryptographicHash::Sha1).toHex());
+        const qint64 size = image.data.size();
+        if (visit)
+            visit(size <= maxHeld ? image : ImageInfo{image.path, image.usedIn, {}}, size, sha1);
+    }
+    return true;
+}
+
 bool FormatHandler::replaceImages(const QByteArray& data, const QHash<QString, ImageReplacement>&, QByteArray* out,
                                   QString*) const
 {

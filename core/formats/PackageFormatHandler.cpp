@@ -71,6 +71,62 @@ QList<ImageInfo> PackageFormatHandler::images(const QByteArray& data) const
     return packageImages(entries);
 }
 
+// The listing of images() on the opened package, whose pictures stay stored. Every entry is
+// checked, as images() checks it, before anything is visited; a picture too large to be held is
+// hashed during that check, so that it is inflated only once, and each other one is inflated
+// again for its visit, hashed and copied on the way.
+bool PackageFormatHandler::visitImages(const QByteArray& data, qint64 maxHeld, const ImageVisitor& visit) const
+{
+    QList<ZipEntry> entries;
+    const bool openDocument = isOpenDocument();
+    if (!ZipArchive::open(data, &entries, nullptr)
+        || !ZipArchive::inflateSelected(
+            entries, [openDocument](const QString& name) { return PackageImages::readsEntry(name, openDocument); },
+            nullptr))
+        return false;
+    const QList<ImageInfo> listed = packageImages(entries);
+    QHash<QString, QString> largeHashes;
+    for (const ImageInfo& image : listed) {
+        const int index = ZipArchive::indexOf(entries, image.path);
+        if (index >= 0 && ZipArchive::size(entries.at(index)) > maxHeld)
+            largeHashes.insert(image.path, QString());
+    }
+    for (const ZipEntry& entry : qAsConst(entries)) {
+        const auto large = largeHashes.find(entry.name);
+        if (large != largeHashes.end()) {
+            *large = contentHash(entry);
+            if (large->isEmpty())
+                return false;
+        } else if (!ZipArchive::stream(entry, {})) {
+            return false;
+        }
+    }
+    for (const ImageInfo& image : listed) {
+        const int index = ZipArchive::indexOf(entries, image.path);
+        if (index < 0)
+            continue;
+        const ZipEntry& entry = entries.at(index);
+        const qint64 size = ZipArchive::size(entry);
+        if (size > maxHeld) {
+            if (visit)
+                visit({image.path, image.usedIn, {}}, size, largeHashes.value(image.path));
+            continue;
+        }
+        ImageInfo held{image.path, image.usedIn, {}};
+        held.data.reserve(qsizetype(size));
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        // Checked above: a failure here is one of the system, not of the package.
+        if (!ZipArchive::stream(entry, [&](QByteArrayView chunk) {
+                hash.addData(chunk);
+                held.data.append(chunk);
+            }))
+            return false;
+        if (visit)
+            visit(held, size, QString::fromLatin1(hash.result().toHex()));
+    }
+    return true;
+}
+
 bool PackageFormatHandler::replaceImages(const QByteArray& data, const QHash<QString, ImageReplacement>& replacements,
                                          QByteArray* out, QString* error) const
 {
@@ -133,6 +189,17 @@ QByteArray FormatHandler::packageEntry(const QByteArray& data, const QString& na
         return {};
     const int index = ZipArchive::indexOf(entries, name);
     return index < 0 ? QByteArray() : entries.at(index).data;
+}
+
+bool FormatHandler::streamPackageEntry(const QByteArray& data, const QString& name,
+                                       const std::function<void(QByteArrayView)>& sink)
+{
+    QList<ZipEntry> entries;
+    if (!ZipArchive::open(data, &entries, nullptr))
+        return false;
+    const int index = ZipArchive::indexOf(entries, name);
+    // Reading to the end checks the entry's size and CRC.
+    return index >= 0 && !name.endsWith(QLatin1Char('/')) && ZipArchive::stream(entries.at(index), sink);
 }
 
 } // namespace Marlovex

@@ -12,6 +12,7 @@ class PackageFormatHandler : public FormatHandler
 {
 public:
     QList<ImageInfo> images(const QByteArray& data) const override;
+    bool visitImages(const QByteArray& data, qint64 maxHeld, const ImageVisitor& visit) const override;
     bool replaceImages(const QByteArray& data, const QHash<QString, ImageReplacement>& replacements, QByteArray* out,
                        QString* error) const override;
     bool process(const QByteArray& data, QList<Segment>* segments, const QStringList* translations,

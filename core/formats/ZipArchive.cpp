@@ -231,23 +231,39 @@ bool ZipArchive::open(const QByteArray& data, QList<ZipEntry>* entries, QString*
     return true;
 }
 
-bool ZipArchive::inflate(QList<ZipEntry>& entries, const std::function<bool(const QString&)>& keep, QString* error)
+namespace {
+
+// Inflates the selected entries (and "mimetype", whose bytes the writer needs to store it
+// uncompressed) and, when `checkOthers` holds, checks all the others.
+bool inflateEntries(QList<ZipEntry>& entries, const std::function<bool(const QString&)>& keep, bool checkOthers)
 {
     for (ZipEntry& entry : entries) {
         if (!entry.stored)
             continue;
-        // The writer needs the bytes of "mimetype" to store it uncompressed.
         if (entry.name == QLatin1String("mimetype") || (keep && keep(entry.name))) {
             QByteArray bytes(qsizetype(entry.stored->size), Qt::Uninitialized);
             if (!inflateEntry(*entry.stored, bytes.data(), {}))
-                return fail(error);
+                return false;
             entry.data = bytes;
             entry.stored.reset();
-        } else if (!inflateEntry(*entry.stored, nullptr, {})) {
-            return fail(error);
+        } else if (checkOthers && !inflateEntry(*entry.stored, nullptr, {})) {
+            return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ZipArchive::inflate(QList<ZipEntry>& entries, const std::function<bool(const QString&)>& keep, QString* error)
+{
+    return inflateEntries(entries, keep, true) || fail(error);
+}
+
+bool ZipArchive::inflateSelected(QList<ZipEntry>& entries, const std::function<bool(const QString&)>& keep,
+                                 QString* error)
+{
+    return inflateEntries(entries, keep, false) || fail(error);
 }
 
 qint64 ZipArchive::size(const ZipEntry& entry)

@@ -52,6 +52,11 @@ public:
     // message of read() when an entry is damaged; the list is then not to be used.
     static bool inflate(QList<ZipEntry>& entries, const std::function<bool(const QString& name)>& keep,
                         QString* error);
+    // Inflates only the entries that `keep` selects, and "mimetype", into `data`; all others stay
+    // stored and unchecked, for the caller to check (stream() fails on damage). False with the
+    // message of read() when a selected entry is damaged.
+    static bool inflateSelected(QList<ZipEntry>& entries, const std::function<bool(const QString& name)>& keep,
+                                QString* error);
     // The uncompressed size of an entry, stored or not (the declared size until it is inflated).
     static qint64 size(const ZipEntry& entry);
     // Hands the entry's bytes to `sink` in chunks, inflating a stored entry on the way; false when

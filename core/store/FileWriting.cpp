@@ -30,11 +30,11 @@ bool failed(QString* error, const QString& text)
 
 // Qt reports a write that the disk cut short without a reason (its error text is "Unknown error");
 // writing the rest fails at once, with the system's reason.
-bool writeAll(QSaveFile& file, const QByteArray& bytes)
+bool writeAll(QSaveFile& file, QByteArrayView bytes)
 {
     qint64 written = 0;
     while (written < bytes.size()) {
-        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        const qint64 count = file.write(bytes.data() + written, bytes.size() - written);
         if (count <= 0)
             return false;
         written += count;
@@ -56,6 +56,29 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         const QString reason = file.errorString();
         file.cancelWriting();
         return failed(error, reason);
+    }
+    if (!file.commit())
+        return failed(error, file.errorString());
+    return true;
+}
+
+bool writeFileAtomically(const QString& path, const ChunkSource& source, const QString& sourceError, QString* error)
+{
+    QSaveFile file(path);
+    // Unbuffered for the reason above.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(error, file.errorString());
+    bool written = true;
+    QString reason;
+    const bool produced = source([&](QByteArrayView chunk) {
+        if (written && !writeAll(file, chunk)) {
+            written = false;
+            reason = file.errorString();
+        }
+    });
+    if (!written || !produced) {
+        file.cancelWriting();
+        return failed(error, written ? sourceError : reason);
     }
     if (!file.commit())
         return failed(error, file.errorString());

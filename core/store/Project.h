@@ -112,10 +112,16 @@ struct GlossaryEntry
 // One image of a document's latest version with its stored replacement in one language.
 struct DocumentImage
 {
+    // An original of more bytes is never held: its `data` stays empty (Project::streamDocumentImage
+    // hands its bytes over in chunks).
+    static constexpr qint64 kMaxHeldSize = qint64(64) * 1024 * 1024;
+
     QString path;
     QString usedIn;
     QString origHash;
     QByteArray data;
+    // The original's number of bytes, held or not.
+    qint64 size = 0;
     bool replaced = false;
     QByteArray replacementData;
     QString replacementName;
@@ -208,8 +214,18 @@ public:
     bool setGlossary(const QString& targetLanguage, const QList<GlossaryEntry>& newGlossary);
     QList<GlossaryEntry> glossaryHits(const QString& text, const QString& targetLanguage) const;
 
-    // Document images and replacements.
+    // Document images and replacements. Each original is inflated and hashed on its own; one of
+    // more than DocumentImage::kMaxHeldSize bytes is only hashed, never held.
     QList<DocumentImage> documentImages(qint64 documentId, const QString& language) const;
+    // The same list, the originals inflated one at a time: `visit` gets each image in list order
+    // with its bytes (none when it is over the limit), and the list returned holds no original's
+    // bytes at all.
+    QList<DocumentImage> visitDocumentImages(qint64 documentId, const QString& language,
+                                             const std::function<void(const DocumentImage&)>& visit) const;
+    // Hands the bytes of the entry `path` of the document's latest version to `sink` in chunks,
+    // inflated on the way; false when there is no such entry or its bytes are damaged.
+    bool streamDocumentImage(qint64 documentId, const QString& path,
+                             const std::function<void(QByteArrayView chunk)>& sink) const;
     bool setImageReplacement(qint64 documentId, const QString& language, const QString& origHash,
                              const QString& fileName, const QByteArray& data);
     bool clearImageReplacement(qint64 documentId, const QString& language, const QString& origHash);

@@ -9,48 +9,81 @@ namespace Marlovex {
 
 using ProjectInternal::currentUser;
 using ProjectInternal::fromStoredTime;
-using ProjectInternal::hexHash;
 using ProjectInternal::nowText;
+
+namespace {
+
+// Lists the images of the document's latest version with the stored replacements of the
+// language; `visit`, when given, sees each image with its bytes, and `keepData` leaves them in
+// the list.
+QList<DocumentImage> listImages(const Project& project, qint64 documentId, const QString& language, bool keepData,
+                                const std::function<void(const DocumentImage&)>& visit)
+{
+    const FormatHandler* handler = FormatRegistry::byId(project.documentFormat(documentId));
+    if (!handler)
+        return {};
+    const QByteArray content = project.versionContent(project.latestVersionId(documentId));
+    // The package is opened once for its listing; the replacements are read only when it has images.
+    QList<DocumentImage> images;
+    QHash<QString, DocumentImage> stored;
+    bool storedRead = false;
+    const auto readStored = [&] {
+        storedRead = true;
+        if (language.isEmpty())
+            return;
+        QSqlQuery query = project.prepare(QStringLiteral("SELECT orig_hash, name, ext, data, updated_at, author FROM "
+                                                         "image_translations WHERE doc_id=? AND lang=?"));
+        if (!project.exec(query, {documentId, language}))
+            return;
+        while (query.next()) {
+            DocumentImage image;
+            image.replaced = true;
+            image.replacementName = query.value(1).toString();
+            image.replacementExt = query.value(2).toString();
+            image.replacementData = query.value(3).toByteArray();
+            image.updatedAt = fromStoredTime(query.value(4).toString());
+            image.author = query.value(5).toString();
+            stored.insert(query.value(0).toString(), image);
+        }
+    };
+    const bool listed = handler->visitImages(
+        content, DocumentImage::kMaxHeldSize, [&](const ImageInfo& info, qint64 size, const QString& sha1) {
+            if (!storedRead)
+                readStored();
+            DocumentImage image = stored.value(sha1);
+            image.path = info.path;
+            image.usedIn = info.usedIn;
+            image.data = info.data;
+            image.size = size;
+            image.origHash = sha1;
+            if (visit)
+                visit(image);
+            if (!keepData)
+                image.data.clear();
+            images.append(image);
+        });
+    return listed ? images : QList<DocumentImage>();
+}
+
+} // namespace
 
 QList<DocumentImage> Project::documentImages(qint64 documentId, const QString& language) const
 {
-    const FormatHandler* handler = FormatRegistry::byId(documentFormat(documentId));
-    if (!handler)
-        return {};
-    const QList<ImageInfo> infos = handler->images(versionContent(latestVersionId(documentId)));
-    if (infos.isEmpty())
-        return {};
+    return listImages(*this, documentId, language, true, {});
+}
 
-    QHash<QString, DocumentImage> stored;
-    if (!language.isEmpty()) {
-        QSqlQuery query = prepare(QStringLiteral("SELECT orig_hash, name, ext, data, updated_at, author FROM "
-                                                 "image_translations WHERE doc_id=? AND lang=?"));
-        if (exec(query, {documentId, language})) {
-            while (query.next()) {
-                DocumentImage image;
-                image.replaced = true;
-                image.replacementName = query.value(1).toString();
-                image.replacementExt = query.value(2).toString();
-                image.replacementData = query.value(3).toByteArray();
-                image.updatedAt = fromStoredTime(query.value(4).toString());
-                image.author = query.value(5).toString();
-                stored.insert(query.value(0).toString(), image);
-            }
-        }
-    }
+QList<DocumentImage> Project::visitDocumentImages(qint64 documentId, const QString& language,
+                                                  const std::function<void(const DocumentImage&)>& visit) const
+{
+    return listImages(*this, documentId, language, false, visit);
+}
 
-    QList<DocumentImage> images;
-    images.reserve(infos.size());
-    for (const ImageInfo& info : infos) {
-        const QString origHash = hexHash(info.data, QCryptographicHash::Sha1);
-        DocumentImage image = stored.value(origHash);
-        image.path = info.path;
-        image.usedIn = info.usedIn;
-        image.data = info.data;
-        image.origHash = origHash;
-        images.append(image);
-    }
-    return images;
+bool Project::streamDocumentImage(qint64 documentId, const QString& path,
+                                  const std::function<void(QByteArrayView)>& sink) const
+{
+    if (!FormatRegistry::byId(documentFormat(documentId)))
+        return false;
+    return FormatHandler::streamPackageEntry(versionContent(latestVersionId(documentId)), path, sink);
 }
 
 bool Project::setImageReplacement(qint64 documentId, const QString& language, const QString& origHash,

@@ -354,6 +354,106 @@ private slots:
         QCOMPARE(out, QByteArray("untouched"));
     }
 
+    // visitImages() lists what images() lists, in the same order, with each picture's size and
+    // SHA-1, and its bytes only up to the limit.
+    void visitImagesListsAsImagesDoes_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<qint64>("maxHeld");
+        for (const char* format : {"docx", "odt"}) {
+            for (const int method : {int(ZIP_CM_STORE), int(ZIP_CM_DEFLATE)}) {
+                const char* methodName = method == ZIP_CM_STORE ? "stored" : "deflated";
+                QTest::addRow("%s %s, none held", format, methodName) << format << method << qint64(-1);
+                QTest::addRow("%s %s, the smaller held", format, methodName) << format << method << qint64(250000);
+                QTest::addRow("%s %s, both held", format, methodName) << format << method << qint64(300000);
+            }
+        }
+    }
+    void visitImagesListsAsImagesDoes()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, method);
+        QFETCH(qint64, maxHeld);
+        const QByteArray package = libzipPackage(format == QLatin1String("odt") ? odtEntries(method, 0)
+                                                                                : docxEntries(method, 0));
+        const PackageFormatHandler& handler = handlerFor(format);
+        const QList<ImageInfo> expected = handler.images(package);
+        QCOMPARE(expected.size(), 2);
+
+        int visited = 0;
+        QVERIFY(handler.visitImages(package, maxHeld, [&](const ImageInfo& image, qint64 size, const QString& hash) {
+            QVERIFY(visited < expected.size());
+            const ImageInfo& listed = expected.at(visited++);
+            QCOMPARE(image.path, listed.path);
+            QCOMPARE(image.usedIn, listed.usedIn);
+            QCOMPARE(size, qint64(listed.data.size()));
+            QCOMPARE(hash, sha1(listed.data));
+            QCOMPARE(image.data, size <= maxHeld ? listed.data : QByteArray());
+        }));
+        QCOMPARE(visited, expected.size());
+    }
+
+    // A package that images() refuses as a whole, also for a damaged entry that is no picture,
+    // visits nothing.
+    void visitImagesRefusesDamagedPackages_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<qint64>("maxHeld");
+        QList<RawEntry> entries = docxEntries(ZIP_CM_DEFLATE, 0);
+        entries.append({"word/fonts/font1.odttf", pictureBytes('f', 100000)});
+        const QByteArray good = libzipPackage(entries);
+        QByteArray pictureCrc = good;
+        patchField(&pictureCrc, "word/media/image1.png", 14, 0x12345678);
+        QByteArray fontCrc = good;
+        patchField(&fontCrc, "word/fonts/font1.odttf", 14, 0x12345678);
+        QByteArray fontShort = good;
+        patchField(&fontShort, "word/fonts/font1.odttf", 22, 1000);
+        for (const qint64 maxHeld : {qint64(-1), qint64(1) << 30}) {
+            const char* held = maxHeld < 0 ? "none held" : "all held";
+            QTest::addRow("picture with a wrong CRC, %s", held) << pictureCrc << maxHeld;
+            QTest::addRow("font with a wrong CRC, %s", held) << fontCrc << maxHeld;
+            QTest::addRow("font longer than declared, %s", held) << fontShort << maxHeld;
+            QTest::addRow("no package, %s", held) << QByteArray("not a package") << maxHeld;
+        }
+    }
+    void visitImagesRefusesDamagedPackages()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(qint64, maxHeld);
+        const PackageFormatHandler& handler = handlerFor(QStringLiteral("docx"));
+        QVERIFY(handler.images(package).isEmpty());
+        int visited = 0;
+        QVERIFY(!handler.visitImages(package, maxHeld,
+                                     [&visited](const ImageInfo&, qint64, const QString&) { ++visited; }));
+        QCOMPARE(visited, 0);
+    }
+
+    // One entry's bytes in chunks, exactly; nothing for a name that is not there or bytes that
+    // are damaged.
+    void streamPackageEntryHandsOverTheBytes()
+    {
+        for (const int method : {int(ZIP_CM_STORE), int(ZIP_CM_DEFLATE)}) {
+            const QByteArray package = libzipPackage(docxEntries(method, 0));
+            QByteArray streamed;
+            int chunks = 0;
+            QVERIFY(FormatHandler::streamPackageEntry(package, QStringLiteral("word/media/image1.png"),
+                                                      [&](QByteArrayView chunk) {
+                                                          streamed += chunk;
+                                                          ++chunks;
+                                                      }));
+            QCOMPARE(streamed, pictureBytes('a', 300000));
+            QVERIFY(chunks > 1);
+            QVERIFY(!FormatHandler::streamPackageEntry(package, QStringLiteral("word/media/gone.png"), {}));
+            QVERIFY(!FormatHandler::streamPackageEntry(package, QStringLiteral("word/media/"), {}));
+            QByteArray damaged = package;
+            patchField(&damaged, "word/media/image2.png", 14, 0x12345678);
+            QVERIFY(!FormatHandler::streamPackageEntry(damaged, QStringLiteral("word/media/image2.png"), {}));
+            QVERIFY(FormatHandler::streamPackageEntry(damaged, QStringLiteral("word/media/image1.png"), {}));
+        }
+        QVERIFY(!FormatHandler::streamPackageEntry("not a package", QStringLiteral("word/media/image1.png"), {}));
+    }
+
     // The parts that are parsed into a DOM may hold 64 MiB of XML in all; beyond that the
     // package is refused before any of it is parsed. Every part here is broken right after its
     // root tag, so a part that does get parsed fails with an XML error instead.

@@ -380,6 +380,49 @@ private slots:
         QCOMPARE(int(localMethod(ZipArchive::write(opened), "mimetype")), 0);
     }
 
+    // inflateSelected() inflates the chosen entries (and "mimetype") and leaves every other one
+    // stored and unchecked: a damaged one shows only when it is streamed.
+    void inflateSelectedChecksOnlyTheChosen()
+    {
+        const QList<ZipEntry> original = sampleEntries();
+        QByteArray zip = ZipArchive::write(original);
+        const QByteArray picture = QStringLiteral("Pictures/a b\u00e4.png").toUtf8();
+        for (int at : headerOffsets(zip, picture, kLocalSig))
+            patch32(&zip, at + 14, 0x12345678);
+        for (int at : headerOffsets(zip, picture, kCentralSig))
+            patch32(&zip, at + 16, 0x12345678);
+        const QString kInvalid = QStringLiteral("The file is not a valid ZIP container.");
+
+        QList<ZipEntry> entries;
+        QString error;
+        QVERIFY(ZipArchive::open(zip, &entries, &error));
+        QList<ZipEntry> checked = entries;
+        QVERIFY(!ZipArchive::inflate(checked, {}, &error));
+        QCOMPARE(error, kInvalid);
+
+        error.clear();
+        QVERIFY(ZipArchive::inflateSelected(
+            entries, [](const QString& name) { return name == QLatin1String("content.xml"); }, &error));
+        QVERIFY(error.isEmpty());
+        for (int i = 0; i < entries.size(); ++i) {
+            const ZipEntry& entry = entries.at(i);
+            const bool inflated = entry.name == QLatin1String("content.xml") || entry.name == QLatin1String("mimetype");
+            QCOMPARE(bool(entry.stored), !inflated && !entry.name.endsWith(QLatin1Char('/')));
+            QCOMPARE(entry.data, inflated ? original.at(i).data : QByteArray());
+        }
+        const int index = ZipArchive::indexOf(entries, QString::fromUtf8(picture));
+        QVERIFY(index >= 0);
+        QVERIFY(!ZipArchive::stream(entries.at(index), {}));
+        QVERIFY(ZipArchive::stream(entries.at(ZipArchive::indexOf(entries, QStringLiteral(".hidden"))), {}));
+
+        // A damaged entry that is chosen fails.
+        QList<ZipEntry> again;
+        QVERIFY(ZipArchive::open(zip, &again, &error));
+        QVERIFY(!ZipArchive::inflateSelected(
+            again, [&picture](const QString& name) { return name.toUtf8() == picture; }, &error));
+        QCOMPARE(error, kInvalid);
+    }
+
     void nullListFails()
     {
         QString error;

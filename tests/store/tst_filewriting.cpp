@@ -16,6 +16,9 @@ class TestFileWriting : public QObject
 private slots:
     void fullDiskSaysWhy_data();
     void fullDiskSaysWhy();
+    void chunksAreWrittenInOrder();
+    void failedSourceKeepsTheFile();
+    void fullDiskWhileStreaming();
 };
 
 void TestFileWriting::fullDiskSaysWhy_data()
@@ -48,6 +51,71 @@ void TestFileWriting::fullDiskSaysWhy()
     }
     QVERIFY(!written);
     // The system's own reason, as for any other failed write.
+    QCOMPARE(error, qt_error_string(EFBIG));
+    QCOMPARE(TestSupport::readFile(path), kept);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.bin")});
+}
+
+void TestFileWriting::chunksAreWrittenInOrder()
+{
+    const QString path = TestSupport::tempFolder() + "/out.bin";
+    QVERIFY(TestSupport::writeFile(path, "older"));
+    QString error;
+    QVERIFY2(writeFileAtomically(
+                 path,
+                 [](const std::function<void(QByteArrayView)>& sink) {
+                     sink("first ");
+                     sink(QByteArrayView());
+                     sink(QByteArray(100000, 'x'));
+                     sink(" last");
+                     return true;
+                 },
+                 QStringLiteral("unused"), &error),
+             qPrintable(error));
+    QCOMPARE(TestSupport::readFile(path), "first " + QByteArray(100000, 'x') + " last");
+}
+
+void TestFileWriting::failedSourceKeepsTheFile()
+{
+    const QString folder = TestSupport::tempFolder();
+    const QString path = folder + "/out.bin";
+    const QByteArray kept("an older file that must stay");
+    QVERIFY(TestSupport::writeFile(path, kept));
+    QString error;
+    QVERIFY(!writeFileAtomically(
+        path,
+        [](const std::function<void(QByteArrayView)>& sink) {
+            sink(QByteArray(50000, 'x'));
+            return false;
+        },
+        QStringLiteral("The bytes cannot be read."), &error));
+    QCOMPARE(error, QStringLiteral("The bytes cannot be read."));
+    QCOMPARE(TestSupport::readFile(path), kept);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.bin")});
+}
+
+void TestFileWriting::fullDiskWhileStreaming()
+{
+    const QString folder = TestSupport::tempFolder();
+    const QString path = folder + "/out.bin";
+    const QByteArray kept("an older file that must stay");
+    QVERIFY(TestSupport::writeFile(path, kept));
+    bool written = true;
+    int chunks = 0;
+    QString error;
+    {
+        LIMIT_FILE_SIZE_IF(true, rlim_t(40000))
+        written = writeFileAtomically(
+            path,
+            [&chunks](const std::function<void(QByteArrayView)>& sink) {
+                for (int i = 0; i < 10; ++i, ++chunks)
+                    sink(QByteArray(10000, 'x'));
+                return true;
+            },
+            QStringLiteral("unused"), &error);
+    }
+    QVERIFY(!written);
+    QCOMPARE(chunks, 10);
     QCOMPARE(error, qt_error_string(EFBIG));
     QCOMPARE(TestSupport::readFile(path), kept);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.bin")});

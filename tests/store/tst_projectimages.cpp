@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "MemoryUse.h"
 #include "Project.h"
 #include "TestSupport.h"
 #include "ZipArchive.h"
@@ -47,6 +48,9 @@ private slots:
     void clearingMissingReplacementSucceeds();
     void exportPutsReplacementIntoPackage_data();
     void exportPutsReplacementIntoPackage();
+    void visitingHandsOverOneImageAtATime();
+    void streamsAnOriginal();
+    void largePicturesAreNotHeld();
 
 private:
     // Imports the bytes as a file of that name; returns the document id.
@@ -137,6 +141,7 @@ void ProjectImagesTest::emptyLanguageListsNoReplacements()
     QCOMPARE(images[0].path, QString("Pictures/a.png"));
     QCOMPARE(images[0].usedIn, QString("content"));
     QCOMPARE(images[0].data, red);
+    QCOMPARE(images[0].size, qint64(red.size()));
     QCOMPARE(images[0].origHash, sha1(red));
     QVERIFY(!images[0].replaced);
     QVERIFY(images[0].replacementData.isEmpty());
@@ -326,6 +331,114 @@ void ProjectImagesTest::exportPutsReplacementIntoPackage()
         // The fixture declares only png and jpeg: the new suffix needs its own declaration.
         QVERIFY(types.contains("Extension=\"jpg\" ContentType=\"image/jpeg\"", Qt::CaseInsensitive)
                 || types.contains(QString("PartName=\"/%1\" ContentType=\"image/jpeg\"").arg(newName)));
+    }
+}
+
+void ProjectImagesTest::visitingHandsOverOneImageAtATime()
+{
+    const qint64 documentId = addDocument(
+        "doc.odt",
+        odtWithPictures("Hello", {{"Pictures/a.png", red}, {"Pictures/b.png", blue}, {"Pictures/c.png", red}}));
+    QVERIFY(documentId > 0);
+    QVERIFY(project->setImageReplacement(documentId, "de", sha1(blue), "new.png", red));
+    const QList<DocumentImage> expected = project->documentImages(documentId, "de");
+    QCOMPARE(expected.size(), 3);
+
+    QList<DocumentImage> seen;
+    const QList<DocumentImage> listed =
+        project->visitDocumentImages(documentId, "de", [&seen](const DocumentImage& image) { seen.append(image); });
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(listed.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        for (const DocumentImage* image : {&seen.at(i), &listed.at(i)}) {
+            QCOMPARE(image->path, expected[i].path);
+            QCOMPARE(image->usedIn, expected[i].usedIn);
+            QCOMPARE(image->origHash, expected[i].origHash);
+            QCOMPARE(image->size, qint64(expected[i].data.size()));
+            QCOMPARE(image->replaced, expected[i].replaced);
+            QCOMPARE(image->replacementData, expected[i].replacementData);
+            QCOMPARE(image->replacementName, expected[i].replacementName);
+        }
+        // The visit has the bytes; the list keeps none.
+        QCOMPARE(seen[i].data, expected[i].data);
+        QVERIFY(listed[i].data.isEmpty());
+    }
+    QCOMPARE(expected[1].data, blue);
+    QVERIFY(expected[1].replaced);
+
+    // Without images nothing is visited.
+    const qint64 plainId = addDocument("plain.txt", "Hello\n");
+    QVERIFY(plainId > 0);
+    int visited = 0;
+    QVERIFY(project->visitDocumentImages(plainId, "de", [&visited](const DocumentImage&) { ++visited; }).isEmpty());
+    QCOMPARE(visited, 0);
+}
+
+void ProjectImagesTest::streamsAnOriginal()
+{
+    const qint64 documentId = addDocument("doc.odt", odtWithPictures("Hello", {{"Pictures/a.png", red}}));
+    QVERIFY(documentId > 0);
+    QByteArray streamed;
+    QVERIFY(project->streamDocumentImage(documentId, "Pictures/a.png",
+                                         [&streamed](QByteArrayView chunk) { streamed += chunk; }));
+    QCOMPARE(streamed, red);
+    QVERIFY(!project->streamDocumentImage(documentId, "Pictures/gone.png", {}));
+    QVERIFY(!project->streamDocumentImage(documentId + 100, "Pictures/a.png", {}));
+    const qint64 plainId = addDocument("plain.txt", "Hello\n");
+    QVERIFY(!project->streamDocumentImage(plainId, "Pictures/a.png", {}));
+}
+
+void ProjectImagesTest::largePicturesAreNotHeld()
+{
+    // Three pictures of 250 MiB of zeros (about 750 KB on disk): listing them holds none of them.
+    const qint64 size = qint64(250) * 1024 * 1024;
+    const QString path = folder + "/pictures.docx";
+    QVERIFY(TestSupport::writeZeroPicturesDocx(path, 3, size));
+    QString error;
+    QVERIFY2(project->addDocument(path, &error) > 0, qPrintable(error));
+    const qint64 documentId = project->documents().value(0).id;
+    const QString zeros = TestSupport::zerosSha1(size);
+    QVERIFY(project->setImageReplacement(documentId, "de", zeros, "small.png", red));
+
+    TestSupport::PeakGrowth memory;
+    const QList<DocumentImage> images = project->documentImages(documentId, "de");
+    const double growth = memory.growth();
+    if (memory.available())
+        QVERIFY2(growth < 100.0, qPrintable(QString("peak grew by %1 MiB").arg(growth)));
+    QCOMPARE(images.size(), 3);
+    for (int i = 0; i < images.size(); ++i) {
+        QCOMPARE(images[i].path, QString("word/media/image%1.png").arg(i + 1));
+        QCOMPARE(images[i].usedIn, QString("document"));
+        QVERIFY(images[i].data.isEmpty());
+        QCOMPARE(images[i].size, size);
+        QCOMPARE(images[i].origHash, zeros);
+        QVERIFY(images[i].replaced);
+        QCOMPARE(images[i].replacementData, red);
+    }
+
+    // Visited, each comes without its bytes; streamed, its bytes go by in chunks.
+    {
+        TestSupport::PeakGrowth visiting;
+        int visited = 0;
+        const QList<DocumentImage> listed =
+            project->visitDocumentImages(documentId, "de", [&](const DocumentImage& image) {
+                ++visited;
+                QVERIFY(image.data.isEmpty());
+                QCOMPARE(image.size, size);
+                QCOMPARE(image.origHash, zeros);
+            });
+        QCOMPARE(visited, 3);
+        QCOMPARE(listed.size(), 3);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        qint64 streamed = 0;
+        QVERIFY(project->streamDocumentImage(documentId, "word/media/image2.png", [&](QByteArrayView chunk) {
+            hash.addData(chunk);
+            streamed += chunk.size();
+        }));
+        QCOMPARE(streamed, size);
+        QCOMPARE(QString::fromLatin1(hash.result().toHex()), zeros);
+        if (visiting.available())
+            QVERIFY2(visiting.growth() < 100.0, qPrintable(QString("peak grew by %1 MiB").arg(visiting.growth())));
     }
 }
 

@@ -22,4 +22,11 @@ struct OdtPicture
 // each declared in the manifest.
 QByteArray odtWithPictures(const QString& text, const QList<OdtPicture>& pictures);
 
+// Writes a Word package of one paragraph that shows `count` pictures (word/media/image1.png and
+// so on) of `size` zero bytes each, deflated by libzip from a sparse file in the same folder, so
+// that nothing holds a picture whole: three of 250 MiB take about 750 KB on disk.
+bool writeZeroPicturesDocx(const QString& path, int count, qint64 size);
+// SHA-1 (lower-case hexadecimal) of `size` zero bytes, computed in chunks.
+QString zerosSha1(qint64 size);
+
 } // namespace TestSupport

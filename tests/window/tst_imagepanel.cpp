@@ -3,11 +3,14 @@
 #include "ImageFixtures.h"
 #include "ImagePanel.h"
 #include "LanguageUtil.h"
+#include "MemoryUse.h"
 #include "PlainTextChecks.h"
 #include "Project.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -17,6 +20,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QtEndian>
 #include <QtTest>
 
 #include <optional>
@@ -82,6 +86,54 @@ QPushButton* button(ImagePanel& panel, const char* name)
     return panel.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray body = QByteArray(type) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return chunk + body + crc;
+}
+
+// A black greyscale PNG of this size, written by hand: a few hundred KB that a reader building
+// the whole image would need width × height bytes for.
+QByteArray blackPng(int width, int height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8; // bit depth; colour type 0 (grey), deflate, no filter method, no interlace
+    // Each row: filter byte 0 and the pixels. qCompress puts a length before the zlib stream.
+    const QByteArray rows(qsizetype(width + 1) * height, '\0');
+    const QByteArray data = qCompress(rows, 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data)
+        + pngChunk("IEND", {});
+}
+
+// SHA-1 of a file, read in chunks.
+QString fileSha1(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 } // namespace
 
 class ImagePanelTest : public QObject
@@ -107,6 +159,9 @@ private slots:
     void undecodableOriginal();
     void fullView();
     void selectionSurvivesReload();
+    void largePicturesAreNotHeld();
+    void hugePictures_data();
+    void hugePictures();
 
 private:
     QString writeImage(const QString& name, const QByteArray& bytes);
@@ -520,6 +575,144 @@ void ImagePanelTest::selectionSurvivesReload()
     panel->reload();
     QCOMPARE(panel->currentRow(), 2);
     QVERIFY(button(*panel, "replaceButton")->isEnabled());
+}
+
+void ImagePanelTest::largePicturesAreNotHeld()
+{
+    // Three pictures of 250 MiB of zeros (about 750 KB on disk): listed, shown as too large,
+    // saved byte for byte, and none of them held.
+    const qint64 size = qint64(250) * 1024 * 1024;
+    const QString path = folder + "/pictures.docx";
+    QVERIFY(TestSupport::writeZeroPicturesDocx(path, 3, size));
+    QString error;
+    const qint64 versionId = project->addDocument(path, &error);
+    QVERIFY2(versionId > 0, qPrintable(error));
+    qint64 picturesId = -1;
+    for (const auto& document : project->documents()) {
+        if (document.latestVersionId == versionId)
+            picturesId = document.id;
+    }
+    QVERIFY(picturesId > 0);
+
+    QSignalSpy counts(panel.get(), &ImagePanel::countsChanged);
+    {
+        TestSupport::PeakGrowth memory;
+        panel->setContext(project.get(), picturesId, "de");
+        panel->show();
+        QCoreApplication::processEvents();
+        if (memory.available())
+            QVERIFY2(memory.growth() < 100.0, qPrintable(QString("peak grew by %1 MiB").arg(memory.growth())));
+    }
+    QTableWidget* table = panel->table();
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(counts.takeLast(), QVariantList({3, 0}));
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(table->item(row, 0)->text(), QString("(no preview)"));
+        QVERIFY(table->item(row, 0)->icon().isNull());
+        QCOMPARE(detailsText(*panel, row), QString("<b>image%1.png</b><br>Used in: document<br>too large to show, %2")
+                                               .arg(row + 1)
+                                               .arg(QLocale().formattedDataSize(size, 2, QLocale::DataSizeIecFormat)));
+    }
+
+    // Saving streams the picture into the file.
+    select(1);
+    DialogDriver driver;
+    QString proposedName;
+    driver.push(answerFileDialog(folder + "/saved.png", &proposedName));
+    {
+        TestSupport::PeakGrowth memory;
+        panel->saveOriginal();
+        QVERIFY(driver.waitDone());
+        if (memory.available())
+            QVERIFY2(memory.growth() < 100.0, qPrintable(QString("peak grew by %1 MiB").arg(memory.growth())));
+    }
+    QCOMPARE(proposedName, QString("image2.png"));
+    QCOMPARE(QFileInfo(folder + "/saved.png").size(), size);
+    QCOMPARE(fileSha1(folder + "/saved.png"), TestSupport::zerosSha1(size));
+    QVERIFY(QFile::remove(folder + "/saved.png"));
+
+    // The full view says why it shows nothing.
+    driver.pushMessageBox();
+    panel->showFull(0, 0);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.titles, QStringList{"Image"});
+    QCOMPARE(driver.texts, QStringList{"This image is too large to show."});
+
+    // A replacement needs no size of the original; all three share its bytes.
+    driver.pushMessageBox(QMessageBox::No);
+    QVERIFY(panel->replaceWithFile(0, writeImage("small.png", imageBytes(QSize(10, 80), Qt::blue)), true));
+    QCOMPARE(driver.pending(), 1);
+    QCOMPARE(counts.takeLast(), QVariantList({3, 3}));
+    QVERIFY(!table->item(2, 1)->icon().isNull());
+}
+
+void ImagePanelTest::hugePictures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("thumbnail");
+
+    // 12,000 × 12,000 pixels: built whole either would take 137 MiB, over what Qt's readers allow.
+    QImage grey(12000, 12000, QImage::Format_Grayscale8);
+    grey.fill(Qt::darkGray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(grey.save(&buffer, "JPEG"));
+    grey = QImage();
+    // The JPEG reader decodes straight to the thumbnail's size; the PNG reader builds the image.
+    QTest::newRow("jpeg") << jpeg << true;
+    QTest::newRow("png") << blackPng(12000, 12000) << false;
+}
+
+void ImagePanelTest::hugePictures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, thumbnail);
+    QVERIFY(bytes.size() < 8 * 1024 * 1024);
+    QVERIFY(QImage::fromData(bytes).isNull());
+    QVERIFY(TestSupport::writeFile(folder + "/huge.odt",
+                                   TestSupport::odtWithPictures("Huge", {{"Pictures/huge.png", bytes}})));
+    const qint64 versionId = project->addDocument(folder + "/huge.odt");
+    QVERIFY(versionId > 0);
+    qint64 hugeId = -1;
+    for (const auto& document : project->documents()) {
+        if (document.latestVersionId == versionId)
+            hugeId = document.id;
+    }
+
+    {
+        TestSupport::PeakGrowth memory;
+        panel->setContext(project.get(), hugeId, "de");
+        if (memory.available())
+            QVERIFY2(memory.growth() < 60.0, qPrintable(QString("peak grew by %1 MiB").arg(memory.growth())));
+    }
+    QCOMPARE(panel->table()->rowCount(), 1);
+    const QString size = QLocale().formattedDataSize(bytes.size(), 2, QLocale::DataSizeIecFormat);
+    const QIcon icon = panel->table()->item(0, 0)->icon();
+    DialogDriver driver;
+    if (thumbnail) {
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes().value(0), QSize(160, 160));
+        QCOMPARE(detailsText(*panel, 0),
+                 QString("<b>huge.png</b><br>Used in: content<br>12000 × 12000 px, %1").arg(size));
+        // Its aspect ratio is known: a wide replacement asks first.
+        driver.pushMessageBox(QMessageBox::No);
+        QVERIFY(!panel->replaceWithFile(0, writeImage("wide.png", imageBytes(QSize(80, 40), Qt::blue)), true));
+        QVERIFY(driver.waitDone());
+        QCOMPARE(driver.texts.value(0), kAspectQuestion.arg(80).arg(40).arg(12000).arg(12000));
+        driver.texts.clear();
+    } else {
+        QVERIFY(icon.isNull());
+        QCOMPARE(panel->table()->item(0, 0)->text(), QString("(no preview)"));
+        QCOMPARE(detailsText(*panel, 0),
+                 QString("<b>huge.png</b><br>Used in: content<br>too large to show, %1").arg(size));
+    }
+
+    // Shown whole it would be built whole: it is refused as too large.
+    driver.pushMessageBox();
+    panel->showFull(0, 0);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(driver.texts, QStringList{"This image is too large to show."});
 }
 
 MARLOVEX_TEST_MAIN(ImagePanelTest)

@@ -5,6 +5,7 @@
 #include "PlainText.h"
 #include "ui_ImagePanel.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -34,20 +37,64 @@ struct Preview
 {
     QPixmap thumbnail;
     QString text;
+    // The image's own size; invalid when it does not decode.
+    QSize size;
 };
 
-QString sizeText(const QByteArray& bytes)
+QString sizeText(qint64 bytes)
 {
-    return QLocale().formattedDataSize(bytes.size(), 2, QLocale::DataSizeIecFormat);
+    return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
 }
 
+// Whether Qt's readers refuse to build an image of this size whole (their allocation limit, for
+// 32-bit pixels).
+bool overAllocationLimit(const QSize& size)
+{
+    const int limitMiB = QImageReader::allocationLimit();
+    return limitMiB > 0 && size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(limitMiB) * 1024 * 1024;
+}
+
+Preview tooLarge(qint64 bytes)
+{
+    return {QPixmap(), ImagePanel::tr("too large to show, %1").arg(sizeText(bytes)), QSize()};
+}
+
+// Decodes the bytes at the thumbnail's size where the reader offers it (the JPEG reader then
+// decodes a fraction of the pixels; the PNG reader still builds the whole image first); other
+// readers build the whole image and it is scaled down here. An image that Qt's readers would
+// refuse to build whole is too large to show.
 Preview preview(const QByteArray& bytes)
 {
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return {QPixmap(), ImagePanel::tr("no preview available, %1").arg(sizeText(bytes))};
-    return {QPixmap::fromImage(image.scaled(kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation)),
-            ImagePanel::tr("%1 × %2 px, %3").arg(image.width()).arg(image.height()).arg(sizeText(bytes))};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const bool scaledRead = !size.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (scaledRead)
+        reader.setScaledSize(size.scaled(kThumb, Qt::KeepAspectRatio));
+    else if (overAllocationLimit(size))
+        return tooLarge(bytes.size());
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        if (overAllocationLimit(size))
+            return tooLarge(bytes.size());
+        return {QPixmap(), ImagePanel::tr("no preview available, %1").arg(sizeText(bytes.size())), QSize()};
+    }
+    const QSize shown = scaledRead ? size : image.size();
+    const QImage thumbnail = scaledRead ? image : image.scaled(kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return {QPixmap::fromImage(thumbnail),
+            ImagePanel::tr("%1 × %2 px, %3").arg(shown.width()).arg(shown.height()).arg(sizeText(bytes.size())),
+            shown};
+}
+
+// The preview of an original, made while the project hands over its bytes; one too large to
+// be held is shown as such.
+Preview originalPreview(const Marlovex::DocumentImage& image)
+{
+    if (image.size > Marlovex::DocumentImage::kMaxHeldSize)
+        return tooLarge(image.size);
+    return preview(image.data);
 }
 
 void setThumbnail(QTableWidgetItem* item, const QPixmap& thumbnail)
@@ -119,8 +166,15 @@ void ImagePanel::reload()
 {
     const int selected = currentRow();
     images.clear();
-    if (project && documentId >= 0 && !targetLanguage.isEmpty())
-        images = project->documentImages(documentId, targetLanguage);
+    originalSizes.clear();
+    // One original at a time: its thumbnail is made while the project holds its bytes, and the
+    // list keeps none of them.
+    QList<Preview> originals;
+    if (project && documentId >= 0 && !targetLanguage.isEmpty()) {
+        images = project->visitDocumentImages(
+            documentId, targetLanguage,
+            [&originals](const Marlovex::DocumentImage& image) { originals.append(originalPreview(image)); });
+    }
 
     QTableWidget* tableWidget = ui->imageTable;
     tableWidget->setHorizontalHeaderLabels(
@@ -131,7 +185,9 @@ void ImagePanel::reload()
     tableWidget->setRowCount(int(images.size()));
     int replaced = 0;
     for (int row = 0; row < images.size(); ++row) {
-        fillRow(row, images.at(row));
+        const Preview original = originals.value(row);
+        originalSizes.append(original.size);
+        fillRow(row, images.at(row), original.thumbnail, original.text);
         if (images.at(row).replaced)
             ++replaced;
     }
@@ -151,12 +207,12 @@ void ImagePanel::reload()
     emit countsChanged(int(images.size()), replaced);
 }
 
-void ImagePanel::fillRow(int row, const Marlovex::DocumentImage& image)
+void ImagePanel::fillRow(int row, const Marlovex::DocumentImage& image, const QPixmap& originalThumbnail,
+                         const QString& originalText)
 {
     QTableWidget* tableWidget = ui->imageTable;
-    const Preview original = preview(image.data);
     auto* originalItem = new QTableWidgetItem;
-    setThumbnail(originalItem, original.thumbnail);
+    setThumbnail(originalItem, originalThumbnail);
     tableWidget->setItem(row, 0, originalItem);
 
     auto* targetItem = new QTableWidgetItem;
@@ -174,7 +230,7 @@ void ImagePanel::fillRow(int row, const Marlovex::DocumentImage& image)
 
     QString details = QStringLiteral("<b>%1</b><br>%2<br>%3")
                           .arg(lastComponent(image.path).toHtmlEscaped(),
-                               tr("Used in: %1").arg(image.usedIn).toHtmlEscaped(), original.text.toHtmlEscaped());
+                               tr("Used in: %1").arg(image.usedIn).toHtmlEscaped(), originalText.toHtmlEscaped());
     if (image.replaced) {
         details += tr("<br><br><b>Replacement:</b> %1<br>%2<br>%3, %4")
                        .arg(image.replacementName.toHtmlEscaped(), replacement.text.toHtmlEscaped(),
@@ -210,8 +266,8 @@ bool ImagePanel::replaceWithFile(int row, const QString& filePath, bool checkAsp
     }
 
     const Marlovex::DocumentImage& image = images.at(row);
-    const QImage original = QImage::fromData(image.data);
-    if (checkAspect && !original.isNull() && aspectDiffers(replacement.size(), original.size())) {
+    const QSize original = originalSizes.value(row);
+    if (checkAspect && original.isValid() && aspectDiffers(replacement.size(), original)) {
         const auto answer = QMessageBox::question(
             this, tr("Replace image"),
             tr("The new image has a different aspect ratio (%1 × %2 instead of %3 × %4). It will be stretched "
@@ -279,15 +335,25 @@ void ImagePanel::removeSelected()
 void ImagePanel::saveOriginal()
 {
     const int row = currentRow();
-    if (rowInList(row))
-        saveBytes(images.at(row).data, lastComponent(images.at(row).path));
+    if (!rowInList(row))
+        return;
+    // The original is not held: its bytes go from the package to the file in chunks.
+    const QString path = images.at(row).path;
+    saveImage(lastComponent(path), [this, path](const std::function<void(QByteArrayView)>& sink) {
+        return project && project->streamDocumentImage(documentId, path, sink);
+    });
 }
 
 void ImagePanel::saveReplacement()
 {
     const int row = currentRow();
-    if (rowInList(row) && images.at(row).replaced)
-        saveBytes(images.at(row).replacementData, lastComponent(images.at(row).replacementName));
+    if (!rowInList(row) || !images.at(row).replaced)
+        return;
+    const QByteArray data = images.at(row).replacementData;
+    saveImage(lastComponent(images.at(row).replacementName), [data](const std::function<void(QByteArrayView)>& sink) {
+        sink(data);
+        return true;
+    });
 }
 
 void ImagePanel::showFull(int row, int column)
@@ -296,12 +362,36 @@ void ImagePanel::showFull(int row, int column)
         return;
     const Marlovex::DocumentImage& image = images.at(row);
     const bool showReplacement = column == 1 && image.replaced;
-    const QByteArray& bytes = showReplacement ? image.replacementData : image.data;
     const QString title = showReplacement ? image.replacementName : lastComponent(image.path);
+    if (!showReplacement && image.size > Marlovex::DocumentImage::kMaxHeldSize) {
+        QMessageBox::information(this, tr("Image"), tr("This image is too large to show."));
+        return;
+    }
 
-    const QImage picture = QImage::fromData(bytes);
+    QImage picture;
+    QSize size;
+    {
+        // The original is held only while it is decoded.
+        QByteArray bytes;
+        if (showReplacement) {
+            bytes = image.replacementData;
+        } else {
+            bytes.reserve(qsizetype(image.size));
+            if (!project
+                || !project->streamDocumentImage(documentId, image.path,
+                                                 [&bytes](QByteArrayView chunk) { bytes.append(chunk); }))
+                bytes.clear();
+        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        size = reader.size();
+        picture = reader.read();
+    }
     if (picture.isNull()) {
-        QMessageBox::information(this, tr("Image"), tr("No preview is available for this image format."));
+        QMessageBox::information(this, tr("Image"), overAllocationLimit(size)
+                                                        ? tr("This image is too large to show.")
+                                                        : tr("No preview is available for this image format."));
         return;
     }
 
@@ -312,7 +402,7 @@ void ImagePanel::showFull(int row, int column)
     auto* scroll = new QScrollArea(&dialog);
     scroll->setAlignment(Qt::AlignCenter);
     auto* label = new QLabel;
-    label->setPixmap(QPixmap::fromImage(picture));
+    label->setPixmap(QPixmap::fromImage(std::move(picture)));
     scroll->setWidget(label);
     layout->addWidget(scroll);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
@@ -332,7 +422,7 @@ void ImagePanel::updateButtons()
     ui->saveReplacementButton->setEnabled(replaced);
 }
 
-void ImagePanel::saveBytes(const QByteArray& data, const QString& suggestedName)
+void ImagePanel::saveImage(const QString& suggestedName, const Marlovex::ChunkSource& source)
 {
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Save image"), QDir::current().filePath(suggestedName));
@@ -346,6 +436,6 @@ void ImagePanel::saveBytes(const QByteArray& data, const QString& suggestedName)
     }
     // A failed write never leaves a truncated image behind.
     QString error;
-    if (!Marlovex::writeFileAtomically(path, data, &error))
+    if (!Marlovex::writeFileAtomically(path, source, tr("The image cannot be read from the document."), &error))
         showPlainMessage(this, QMessageBox::Warning, tr("Save failed"), error);
 }

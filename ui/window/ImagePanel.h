@@ -1,13 +1,16 @@
 #pragma once
 
+#include "FileWriting.h"
 #include "Project.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 
+class QPixmap;
 class QTableWidget;
 class Ui_ImagePanel;
 
@@ -41,12 +44,16 @@ public slots:
 
 private:
     bool rowInList(int row) const { return row >= 0 && row < images.size(); }
-    void fillRow(int row, const Marlovex::DocumentImage& image);
-    void saveBytes(const QByteArray& data, const QString& suggestedName);
+    void fillRow(int row, const Marlovex::DocumentImage& image, const QPixmap& originalThumbnail,
+                 const QString& originalText);
+    void saveImage(const QString& suggestedName, const Marlovex::ChunkSource& source);
 
     std::unique_ptr<Ui_ImagePanel> ui;
     Marlovex::Project* project = nullptr;
     qint64 documentId = -1;
     QString targetLanguage;
+    // Without the originals' bytes: the panel holds their thumbnails, never the pictures.
     QList<Marlovex::DocumentImage> images;
+    // The pixel size of each original, invalid where it does not decode (no aspect question then).
+    QList<QSize> originalSizes;
 };
