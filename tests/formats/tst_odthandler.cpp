@@ -156,6 +156,7 @@ private slots:
     void forbiddenCharacters_data();
     void forbiddenCharacters();
     void libreOfficeLinks();
+    void pictureLinks();
     void indentedContent();
     void metaProperties_data();
     void metaProperties();
@@ -376,7 +377,7 @@ void TestOdtHandler::writeBack_data()
         << "<text:p><text:span text:style-name=\"T1\">p <text:span text:style-name=\"T3\">"
            "<text:page-number>1</text:page-number></text:span></text:span><text:span text:style-name=\"T2\">x"
            "<draw:frame draw:name=\"f\"><draw:text-box><text:p>F</text:p></draw:text-box></draw:frame></text:span></text:p>"
-        << "<2>X</2> <1>P</1>" << "span[T2]{\"X\"|frame}|s:1|span[T1]{\"P\"|page-number}";
+        << "<2>X</2> <1>P</1>" << "span[T2]{\"X\"|frame}|s:1|span[T1]{\"P\"|span[T3]{page-number}}";
 
     const QString linkInSpan = QStringLiteral(
         "<text:p><text:span text:style-name=\"T1\">see <text:a xlink:href=\"https://e.org/\">the site</text:a>"
@@ -404,10 +405,31 @@ void TestOdtHandler::writeBack_data()
         << "<text:p><text:span text:style-name=\"T1\">a<text:span text:style-name=\"T2\">b" + note
                + "</text:span></text:span></text:p>"
         << "<2>B</2><1>A</1>" << "span[T1]{span[T2]{\"B\"|note}|\"A\"}";
-    QTest::newRow("field in a textless nested span goes to the enclosing tag")
+    QTest::newRow("field in a textless nested span goes to the enclosing tag in its span")
         << "<text:p><text:a xlink:href=\"x\">p <text:span text:style-name=\"T3\">"
            "<text:page-number>1</text:page-number></text:span></text:a> q</text:p>"
-        << "Q <1>P</1>" << "\"Q \"|a[x]{\"P\"|page-number}";
+        << "Q <1>P</1>" << "\"Q \"|a[x]{\"P\"|span[T3]{page-number}}";
+
+    const QString picture = QStringLiteral("<draw:frame draw:name=\"f\"/>");
+    QTest::newRow("picture link keeps its link")
+        << "<text:p>See <text:a xlink:href=\"x\"><text:span text:style-name=\"Definition\">" + picture
+               + "</text:span></text:a> here</text:p>"
+        << "Hier sehen" << "\"Hier sehen\"|a[x]{span[Definition]{frame}}";
+    QTest::newRow("picture link inside formatted text")
+        << "<text:p><text:span text:style-name=\"T1\">Bold <text:a xlink:href=\"x\">"
+           "<text:span text:style-name=\"Definition\">" + picture + "</text:span></text:a> text</text:span> ends.</text:p>"
+        << "<1>Fett Text</1> endet." << "span[T1]{\"Fett Text\"|a[x]{span[Definition]{frame}}}|s:1|\"endet.\"";
+    QTest::newRow("two pictures in one link stay in one link")
+        << "<text:p>See <text:a xlink:href=\"x\">" + picture + picture + "</text:a> here</text:p>" << "Hier"
+        << "\"Hier\"|a[x]{frame|frame}";
+    QTest::newRow("two links to one target stay two links")
+        << "<text:p><text:a xlink:href=\"x\">" + picture + "</text:a> and <text:a xlink:href=\"x\">" + picture
+               + "</text:a></text:p>"
+        << "und" << "\"und\"|a[x]{frame}|a[x]{frame}";
+    QTest::newRow("picture beside the formatted text of a link")
+        << "<text:p><text:a xlink:href=\"x\"><text:span text:style-name=\"T1\">bold</text:span>" + picture
+               + "</text:a> after</text:p>"
+        << "<1>fett</1> danach" << "a[x]{span[T1]{\"fett\"}|frame}|s:1|\"danach\"";
     QTest::newRow("indented paragraph gets no extra line break")
         << "<text:p>\n  Hello\n  world\n</text:p>" << "Hallo Welt" << "\"Hallo Welt\"";
 }
@@ -558,6 +580,34 @@ void TestOdtHandler::indentedContent()
     QCOMPARE(doc.elementsByTagNameNS(kTextNs, QStringLiteral("line-break")).count(), 1);
     QCOMPARE(describeChildren(doc.elementsByTagNameNS(kTextNs, QStringLiteral("p")).item(0)),
              QStringLiteral("\"Hello world\""));
+}
+
+// pandoc writes a linked picture as a link holding a span holding the frame, and LibreOffice
+// keeps that form; the link has no text of its own.
+void TestOdtHandler::pictureLinks()
+{
+    const QByteArray original = fixture(QStringLiteral("odt-picture-links.odt"));
+    const QStringList expected{
+        "Before the  picture.",
+        " Green comes first.",
+        "Read <1>the  blue page</1> today.",
+    };
+    QCOMPARE(extractSources(original), expected);
+
+    QStringList translations;
+    for (const QString& source : expected)
+        translations << QStringLiteral("[de] ") + source;
+    QByteArray rebuilt;
+    QString error;
+    QVERIFY2(OdtHandler().build(original, translations, &rebuilt, &error), qPrintable(error));
+    QCOMPARE(extractSources(rebuilt), translations);
+
+    const QStringList expectedStructure{
+        "\"[de] Before the \"|s:1|\"picture.\"|a[https://example.org/red]{span[Definition]{frame}}",
+        "\"[de] \"|s:1|\"Green comes first.\"|a[https://example.org/green]{span[Definition]{frame}}",
+        "\"[de] Read \"|a[https://example.org/blue]{\"the \"|s:1|\"blue page\"|span[Definition]{frame}}|s:1|\"today.\"",
+    };
+    QCOMPARE(describeParagraphs(rebuilt), expectedStructure);
 }
 
 void TestOdtHandler::metaProperties_data()
