@@ -32,12 +32,13 @@ struct Chain
 
 // A descendant of an old span or link that carries no text of its own (note, frame, field,
 // bookmark, ...), with the containers it sits in; the first `numberedDepth` of them are the
-// chain of a tag.
+// chain of a tag. A leading one comes before all text of the paragraph.
 struct KeptNode
 {
     XmlNode node;
     Chain chain;
     qsizetype numberedDepth;
+    bool leading;
 };
 
 struct ParagraphModel
@@ -168,7 +169,7 @@ public:
             flushBlank();
         switchTo(0);
         for (const PendingKept& item : std::as_const(kept))
-            model.kept.append({item.node, item.chain, numberedDepth(item.chain.keys)});
+            model.kept.append({item.node, item.chain, numberedDepth(item.chain.keys), item.leading});
         return model;
     }
 
@@ -183,6 +184,7 @@ private:
     {
         XmlNode node;
         Chain chain;
+        bool leading;
     };
 
     void readContent(const XmlNode& node)
@@ -217,7 +219,7 @@ private:
                 readContent(child);
                 continue;
             }
-            kept.append({child, chain});
+            kept.append({child, chain, model.text.isEmpty()});
             if (child.isElement() && !isMark(child))
                 characterElement();
         }
@@ -373,6 +375,7 @@ struct NewContent
     QList<XmlNode> nodes;
     QHash<QString, XmlElement> copies; // prefix key -> the first new container made for it
     int untaggedEnd = -1;              // where the first untagged piece's nodes end in nodes
+    int leadingEnd = 0;                // where the kept nodes that lead the paragraph end in nodes
 };
 
 NewContent buildNewContent(XmlDocument& doc, const ParagraphModel& model, const QString& tagged)
@@ -414,7 +417,8 @@ NewContent buildNewContent(XmlDocument& doc, const ParagraphModel& model, const 
 }
 
 // Puts one kept node into the new content. It goes into the deepest new copy of its containers,
-// else among the paragraph's new nodes. The containers around it that hold no text (a link
+// else among the paragraph's new nodes: in front when it led the paragraph, as a picture
+// directly in the paragraph stays in front, else after the first untagged text. The containers around it that hold no text (a link
 // around a picture) have no tag and no copy: they are rebuilt around it, once per old container,
 // so that two pictures of one link stay in one link. Containers whose tag the translation
 // dropped are not rebuilt.
@@ -440,12 +444,17 @@ void placeKeptNode(const KeptNode& item, NewContent& content, QList<QPair<XmlNod
         wrappers.append({original, copy});
         child = copy;
     }
-    if (!parent.isNull())
+    if (!parent.isNull()) {
         parent.appendChild(child);
-    else if (item.numberedDepth == 0 && content.untaggedEnd >= 0)
+    } else if (item.numberedDepth == 0 && item.leading) {
+        content.nodes.insert(content.leadingEnd++, child);
+        if (content.untaggedEnd >= 0)
+            ++content.untaggedEnd;
+    } else if (item.numberedDepth == 0 && content.untaggedEnd >= 0) {
         content.nodes.insert(content.untaggedEnd++, child);
-    else
+    } else {
         content.nodes.append(child);
+    }
 }
 
 // Notes, frames, fields and bookmarks inside the old spans would go with them (and notes

@@ -423,9 +423,13 @@ void TestOdtHandler::writeBack_data()
         << "<text:p>See <text:a xlink:href=\"x\">" + picture + picture + "</text:a> here</text:p>" << "Hier"
         << "\"Hier\"|a[x]{frame|frame}";
     QTest::newRow("two links to one target stay two links")
-        << "<text:p><text:a xlink:href=\"x\">" + picture + "</text:a> and <text:a xlink:href=\"x\">" + picture
+        << "<text:p>See <text:a xlink:href=\"x\">" + picture + "</text:a> and <text:a xlink:href=\"x\">" + picture
                + "</text:a></text:p>"
-        << "und" << "\"und\"|a[x]{frame}|a[x]{frame}";
+        << "Siehe und" << "\"Siehe und\"|a[x]{frame}|a[x]{frame}";
+    QTest::newRow("picture link before the text stays in front")
+        << "<text:p><text:a xlink:href=\"x\">" + picture + "</text:a> Caption <text:a xlink:href=\"y\">" + picture
+               + "</text:a> end</text:p>"
+        << "Legende Ende" << "a[x]{frame}|\"Legende Ende\"|a[y]{frame}";
     QTest::newRow("picture beside the formatted text of a link")
         << "<text:p><text:a xlink:href=\"x\"><text:span text:style-name=\"T1\">bold</text:span>" + picture
                + "</text:a> after</text:p>"
@@ -604,7 +608,7 @@ void TestOdtHandler::pictureLinks()
 
     const QStringList expectedStructure{
         "\"[de] Before the \"|s:1|\"picture.\"|a[https://example.org/red]{span[Definition]{frame}}",
-        "\"[de] \"|s:1|\"Green comes first.\"|a[https://example.org/green]{span[Definition]{frame}}",
+        "a[https://example.org/green]{span[Definition]{frame}}|\"[de] \"|s:1|\"Green comes first.\"",
         "\"[de] Read \"|a[https://example.org/blue]{\"the \"|s:1|\"blue page\"|span[Definition]{frame}}|s:1|\"today.\"",
     };
     QCOMPARE(describeParagraphs(rebuilt), expectedStructure);
