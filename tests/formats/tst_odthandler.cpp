@@ -155,8 +155,8 @@ private slots:
     void translationRoundTrip();
     void forbiddenCharacters_data();
     void forbiddenCharacters();
-    void libreOfficeLinks();
-    void pictureLinks();
+    void rebuiltStructure_data();
+    void rebuiltStructure();
     void indentedContent();
     void metaProperties_data();
     void metaProperties();
@@ -530,18 +530,56 @@ void TestOdtHandler::forbiddenCharacters()
     QCOMPARE(extractSources(rebuilt), expectedSources);
 }
 
-// LibreOffice writes a bold link as a span inside the link, and a link inside italic text as
-// italic spans around a link that holds an italic span of its own.
-void TestOdtHandler::libreOfficeLinks()
+// Fixtures rebuilt with "[de] " before each segment: the text reads back as translated and the
+// paragraphs keep their spans, links and pictures.
+void TestOdtHandler::rebuiltStructure_data()
 {
-    const QByteArray original = fixture(QStringLiteral("odt-links.odt"));
-    const QStringList expected{
-        "Read the <1>bold link</1> now.",
-        "<1>Please see </1><2>the site</2><1> first.</1>",
-        "Mixed <1>italic </1><2>bold</2><1> again</1> end.",
-        "Open <1>the </1><2>full</2><1> manual</1> today.",
-        "Links",
-    };
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("expectedStructure");
+
+    // LibreOffice writes a bold link as a span inside the link, and a link inside italic text as
+    // italic spans around a link that holds an italic span of its own.
+    QTest::newRow("LibreOffice links")
+        << "odt-links.odt"
+        << QStringList{
+               "Read the <1>bold link</1> now.",
+               "<1>Please see </1><2>the site</2><1> first.</1>",
+               "Mixed <1>italic </1><2>bold</2><1> again</1> end.",
+               "Open <1>the </1><2>full</2><1> manual</1> today.",
+               "Links",
+           }
+        << QStringList{
+               "\"[de] Read the \"|a[https://example.org/bold]{span[T1]{\"bold link\"}}|s:1|\"now.\"",
+               "\"[de] \"|span[T2]{\"Please see \"}|a[https://example.org/site]{span[T2]{\"the site\"}}"
+               "|span[T2]{s:1|\"first.\"}",
+               "\"[de] Mixed \"|span[T2]{\"italic \"}|span[T3]{\"bold\"}|span[T2]{s:1|\"again\"}|s:1|\"end.\"",
+               "\"[de] Open \"|a[https://example.org/part]{\"the \"|span[T1]{\"full\"}|s:1|\"manual\"}|s:1|\"today.\"",
+           };
+    // pandoc writes a linked picture as a link holding a span holding the frame, and LibreOffice
+    // keeps that form; the link has no text of its own.
+    QTest::newRow("picture links")
+        << "odt-picture-links.odt"
+        << QStringList{
+               "Before the  picture.",
+               " Green comes first.",
+               "Read <1>the  blue page</1> today.",
+           }
+        << QStringList{
+               "\"[de] Before the \"|s:1|\"picture.\"|a[https://example.org/red]{span[Definition]{frame}}",
+               "a[https://example.org/green]{span[Definition]{frame}}|\"[de] \"|s:1|\"Green comes first.\"",
+               "\"[de] Read \"|a[https://example.org/blue]{\"the \"|s:1|\"blue page\"|span[Definition]{frame}}"
+               "|s:1|\"today.\"",
+           };
+}
+
+void TestOdtHandler::rebuiltStructure()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, expectedStructure);
+
+    const QByteArray original = fixture(name);
     QCOMPARE(extractSources(original), expected);
 
     QStringList translations;
@@ -551,13 +589,6 @@ void TestOdtHandler::libreOfficeLinks()
     QString error;
     QVERIFY2(OdtHandler().build(original, translations, &rebuilt, &error), qPrintable(error));
     QCOMPARE(extractSources(rebuilt), translations);
-
-    const QStringList expectedStructure{
-        "\"[de] Read the \"|a[https://example.org/bold]{span[T1]{\"bold link\"}}|s:1|\"now.\"",
-        "\"[de] \"|span[T2]{\"Please see \"}|a[https://example.org/site]{span[T2]{\"the site\"}}|span[T2]{s:1|\"first.\"}",
-        "\"[de] Mixed \"|span[T2]{\"italic \"}|span[T3]{\"bold\"}|span[T2]{s:1|\"again\"}|s:1|\"end.\"",
-        "\"[de] Open \"|a[https://example.org/part]{\"the \"|span[T1]{\"full\"}|s:1|\"manual\"}|s:1|\"today.\"",
-    };
     QCOMPARE(describeParagraphs(rebuilt), expectedStructure);
 }
 
@@ -584,34 +615,6 @@ void TestOdtHandler::indentedContent()
     QCOMPARE(doc.elementsByTagNameNS(kTextNs, QStringLiteral("line-break")).count(), 1);
     QCOMPARE(describeChildren(doc.elementsByTagNameNS(kTextNs, QStringLiteral("p")).item(0)),
              QStringLiteral("\"Hello world\""));
-}
-
-// pandoc writes a linked picture as a link holding a span holding the frame, and LibreOffice
-// keeps that form; the link has no text of its own.
-void TestOdtHandler::pictureLinks()
-{
-    const QByteArray original = fixture(QStringLiteral("odt-picture-links.odt"));
-    const QStringList expected{
-        "Before the  picture.",
-        " Green comes first.",
-        "Read <1>the  blue page</1> today.",
-    };
-    QCOMPARE(extractSources(original), expected);
-
-    QStringList translations;
-    for (const QString& source : expected)
-        translations << QStringLiteral("[de] ") + source;
-    QByteArray rebuilt;
-    QString error;
-    QVERIFY2(OdtHandler().build(original, translations, &rebuilt, &error), qPrintable(error));
-    QCOMPARE(extractSources(rebuilt), translations);
-
-    const QStringList expectedStructure{
-        "\"[de] Before the \"|s:1|\"picture.\"|a[https://example.org/red]{span[Definition]{frame}}",
-        "a[https://example.org/green]{span[Definition]{frame}}|\"[de] \"|s:1|\"Green comes first.\"",
-        "\"[de] Read \"|a[https://example.org/blue]{\"the \"|s:1|\"blue page\"|span[Definition]{frame}}|s:1|\"today.\"",
-    };
-    QCOMPARE(describeParagraphs(rebuilt), expectedStructure);
 }
 
 void TestOdtHandler::metaProperties_data()
