@@ -22,20 +22,31 @@ const QString kDcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 // A crafted blank count must not make one paragraph's text arbitrarily large.
 constexpr int kMaxBlanks = 1000;
 
+// Styled spans and links nested in each other, outermost first, with the key of each prefix
+// (the span keys of the containers up to that one, joined by U+0000).
+struct Chain
+{
+    QList<XmlElement> elements;
+    QStringList keys;
+};
+
 // A descendant of an old span or link that carries no text of its own (note, frame, field,
-// bookmark, ...), with the tag of the containers it sits in.
+// bookmark, ...), with the containers it sits in; the first `numberedDepth` of them are the
+// chain of a tag. A leading one comes before all text of the paragraph.
 struct KeptNode
 {
     XmlNode node;
-    int tag;
+    Chain chain;
+    qsizetype numberedDepth;
+    bool leading;
 };
 
 struct ParagraphModel
 {
     QList<XmlNode> nodes;
-    // Per tag number, the chain of spans and links (outermost first) whose text carries it; the
-    // first chain that received the number is the template. Entry 0 is the untagged text.
-    QList<QList<XmlElement>> chains;
+    // Per tag number, the chain whose text carries it; the first chain that received the number
+    // is the template. Entry 0 is the untagged text.
+    QList<Chain> chains;
     QString text;
     QList<KeptNode> kept;
 };
@@ -145,7 +156,7 @@ class ParagraphReader
 public:
     ParagraphModel read(const XmlElement& paragraph)
     {
-        model.chains.append(QList<XmlElement>());
+        model.chains.append(Chain());
         for (XmlNode child = paragraph.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (isContentChild(child)) {
                 model.nodes.append(child);
@@ -158,7 +169,7 @@ public:
             flushBlank();
         switchTo(0);
         for (const PendingKept& item : std::as_const(kept))
-            model.kept.append({item.node, numberOfLongestPrefix(item.keys)});
+            model.kept.append({item.node, item.chain, numberedDepth(item.chain.keys), item.leading});
         return model;
     }
 
@@ -167,13 +178,13 @@ private:
     {
         bool pending = false;
         bool fromBreak = false;
-        QList<XmlElement> chain;
-        QStringList keys;
+        Chain chain;
     };
     struct PendingKept
     {
         XmlNode node;
-        QStringList keys;
+        Chain chain;
+        bool leading;
     };
 
     void readContent(const XmlNode& node)
@@ -200,21 +211,21 @@ private:
         const bool tagged = isTaggedChild(element);
         if (tagged) {
             const QString key = spanKey(element);
-            keys.append(keys.isEmpty() ? key : keys.last() + QChar(0) + key);
-            chain.append(element);
+            chain.keys.append(chain.keys.isEmpty() ? key : chain.keys.last() + QChar(0) + key);
+            chain.elements.append(element);
         }
         for (XmlNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (isContentChild(child)) {
                 readContent(child);
                 continue;
             }
-            kept.append({child, keys});
+            kept.append({child, chain, model.text.isEmpty()});
             if (child.isElement() && !isMark(child))
                 characterElement();
         }
         if (tagged) {
-            keys.removeLast();
-            chain.removeLast();
+            chain.keys.removeLast();
+            chain.elements.removeLast();
         }
     }
 
@@ -236,7 +247,7 @@ private:
                 blank.fromBreak = blank.fromBreak || ch != QLatin1Char(' ');
                 continue;
             }
-            blank = {true, ch != QLatin1Char(' '), chain, keys};
+            blank = {true, ch != QLatin1Char(' '), chain};
         }
         if (!word.isEmpty())
             emitText(word);
@@ -252,7 +263,7 @@ private:
     void emitText(const QString& text)
     {
         flushBlank();
-        switchTo(tagOf(chain, keys));
+        switchTo(tagOf(chain));
         model.text += text;
         atStart = false;
     }
@@ -262,16 +273,16 @@ private:
         if (!blank.pending)
             return;
         blank.pending = false;
-        switchTo(tagOf(blank.chain, blank.keys));
+        switchTo(tagOf(blank.chain));
         model.text += QLatin1Char(' ');
     }
 
     // The tag of text inside these containers; numbered when their text first appears.
-    int tagOf(const QList<XmlElement>& containers, const QStringList& prefixKeys)
+    int tagOf(const Chain& containers)
     {
-        if (prefixKeys.isEmpty())
+        if (containers.keys.isEmpty())
             return 0;
-        int& number = numbers[prefixKeys.last()];
+        int& number = numbers[containers.keys.last()];
         if (number == 0) {
             number = model.chains.size();
             model.chains.append(containers);
@@ -279,14 +290,13 @@ private:
         return number;
     }
 
-    // A note or field in containers without text of their own goes with the nearest enclosing
-    // ones that have text.
-    int numberOfLongestPrefix(const QStringList& prefixKeys) const
+    // The length of the longest prefix of these containers that holds text directly somewhere in
+    // the paragraph, and so has a tag.
+    qsizetype numberedDepth(const QStringList& prefixKeys) const
     {
         for (qsizetype i = prefixKeys.size() - 1; i >= 0; --i) {
-            const int number = numbers.value(prefixKeys.at(i));
-            if (number > 0)
-                return number;
+            if (numbers.value(prefixKeys.at(i)) > 0)
+                return i + 1;
         }
         return 0;
     }
@@ -303,8 +313,7 @@ private:
     }
 
     ParagraphModel model;
-    QList<XmlElement> chain; // the styled spans and links open at this point
-    QStringList keys;         // the key of each prefix of chain
+    Chain chain; // the styled spans and links open at this point
     QHash<QString, int> numbers;
     QList<PendingKept> kept;
     Blank blank;
@@ -364,33 +373,35 @@ QList<XmlNode> pieceNodes(XmlDocument& doc, const QString& text)
 struct NewContent
 {
     QList<XmlNode> nodes;
-    QHash<int, XmlElement> firstCopy; // tag -> innermost new container of the first piece with that tag
+    QHash<QString, XmlElement> copies; // prefix key -> the first new container made for it
     int untaggedEnd = -1;              // where the first untagged piece's nodes end in nodes
+    int leadingEnd = 0;                // where the kept nodes that lead the paragraph end in nodes
 };
 
 NewContent buildNewContent(XmlDocument& doc, const ParagraphModel& model, const QString& tagged)
 {
     const QList<InlineTags::Piece> pieces = InlineTags::parse(tagged);
     NewContent content;
-    // The containers built for the previous piece (template, copy), outermost first; the next
+    // The containers built for the previous piece (prefix key, copy), outermost first; the next
     // piece goes on inside them as far as its own chain starts with the same containers.
-    QList<QPair<XmlElement, XmlElement>> open;
+    QList<QPair<QString, XmlElement>> open;
     for (const InlineTags::Piece& piece : pieces) {
         const QList<XmlNode> nodes = pieceNodes(doc, piece.text);
         const bool hasTemplate = piece.tag >= 1 && piece.tag < model.chains.size();
-        const QList<XmlElement> chain = hasTemplate ? model.chains.at(piece.tag) : QList<XmlElement>();
+        const Chain chain = hasTemplate ? model.chains.at(piece.tag) : Chain();
         qsizetype common = 0;
-        while (common < open.size() && common < chain.size()
-               && spanKey(open.at(common).first) == spanKey(chain.at(common)))
+        while (common < open.size() && common < chain.keys.size() && open.at(common).first == chain.keys.at(common))
             ++common;
         open.resize(common);
-        for (qsizetype i = common; i < chain.size(); ++i) {
-            XmlElement copy = chain.at(i).cloneNode(false).toElement();
+        for (qsizetype i = common; i < chain.elements.size(); ++i) {
+            XmlElement copy = chain.elements.at(i).cloneNode(false).toElement();
             if (open.isEmpty())
                 content.nodes.append(copy);
             else
                 open.last().second.appendChild(copy);
-            open.append({chain.at(i), copy});
+            open.append({chain.keys.at(i), copy});
+            if (!content.copies.contains(chain.keys.at(i)))
+                content.copies.insert(chain.keys.at(i), copy);
         }
         if (open.isEmpty()) {
             content.nodes.append(nodes);
@@ -401,25 +412,58 @@ NewContent buildNewContent(XmlDocument& doc, const ParagraphModel& model, const 
         XmlElement inner = open.last().second;
         for (const XmlNode& node : nodes)
             inner.appendChild(node);
-        if (!content.firstCopy.contains(piece.tag))
-            content.firstCopy.insert(piece.tag, inner);
     }
     return content;
+}
+
+// Puts one kept node into the new content. It goes into the deepest new copy of its containers,
+// else among the paragraph's new nodes: in front when it led the paragraph, as a picture
+// directly in the paragraph stays in front, else after the first untagged text. The containers around it that hold no text (a link
+// around a picture) have no tag and no copy: they are rebuilt around it, once per old container,
+// so that two pictures of one link stay in one link. Containers whose tag the translation
+// dropped are not rebuilt.
+void placeKeptNode(const KeptNode& item, NewContent& content, QList<QPair<XmlNode, XmlElement>>& wrappers)
+{
+    qsizetype depth = item.chain.keys.size(); // how many of the containers have a new copy
+    while (depth > 0 && !content.copies.contains(item.chain.keys.at(depth - 1)))
+        --depth;
+    XmlElement parent = depth > 0 ? content.copies.value(item.chain.keys.at(depth - 1)) : XmlElement();
+    const qsizetype textless = std::max(depth, item.numberedDepth);
+    XmlNode child = item.node;
+    for (qsizetype i = item.chain.elements.size() - 1; i >= textless; --i) {
+        const XmlNode original = item.chain.elements.at(i);
+        const auto known = std::find_if(wrappers.cbegin(), wrappers.cend(),
+                                        [&](const QPair<XmlNode, XmlElement>& w) { return w.first == original; });
+        if (known != wrappers.cend()) {
+            XmlElement wrapper = known->second;
+            wrapper.appendChild(child);
+            return;
+        }
+        XmlElement copy = original.cloneNode(false).toElement();
+        copy.appendChild(child);
+        wrappers.append({original, copy});
+        child = copy;
+    }
+    if (!parent.isNull()) {
+        parent.appendChild(child);
+    } else if (item.numberedDepth == 0 && item.leading) {
+        content.nodes.insert(content.leadingEnd++, child);
+        if (content.untaggedEnd >= 0)
+            ++content.untaggedEnd;
+    } else if (item.numberedDepth == 0 && content.untaggedEnd >= 0) {
+        content.nodes.insert(content.untaggedEnd++, child);
+    } else {
+        content.nodes.append(child);
+    }
 }
 
 // Notes, frames, fields and bookmarks inside the old spans would go with them (and notes
 // hold paragraphs still to be translated): they move into the new content first.
 void moveKeptNodes(const ParagraphModel& model, NewContent& content)
 {
-    for (const KeptNode& item : model.kept) {
-        if (item.tag > 0 && content.firstCopy.contains(item.tag)) {
-            content.firstCopy[item.tag].appendChild(item.node);
-        } else if (item.tag == 0 && content.untaggedEnd >= 0) {
-            content.nodes.insert(content.untaggedEnd++, item.node);
-        } else {
-            content.nodes.append(item.node);
-        }
-    }
+    QList<QPair<XmlNode, XmlElement>> wrappers;
+    for (const KeptNode& item : model.kept)
+        placeKeptNode(item, content, wrappers);
 }
 
 void replaceParagraphText(XmlDocument& doc, XmlElement& paragraph, const QString& tagged)

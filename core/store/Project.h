@@ -255,10 +255,10 @@ private:
                                 const ImportedVersion& import, QString* error);
     bool writeImportedSegments(qint64 versionId, const ImportedVersion& import, const QString& now);
 
-    // The latest version's file for exportDocument, with the text in language that goes in
-    // for each segment (none for a segment that is not translatable).
-    bool readExportedVersion(qint64 documentId, const QString& language, QByteArray* stored, QStringList* targets,
-                             QString* error) const;
+    // The latest version's file for exportDocument, with the stored source of each segment and
+    // the text in language that goes in for it (none for a segment that is not translatable).
+    bool readExportedVersion(qint64 documentId, const QString& language, QByteArray* stored, QStringList* sources,
+                             QStringList* targets, QString* error) const;
 
     // The steps of setTranslation inside its savepoint: the translation (deleted when text is
     // empty), its history row and, for a confirmed one, the memory entry; and the savepoint's

@@ -364,6 +364,30 @@ QList<DiffEntry> Project::versionDiff(qint64 versionId) const
     return result;
 }
 
+namespace {
+
+// Translations are matched to the file by position. A file that the handler now splits or tags
+// otherwise than when it was imported (a project made by an earlier release) would get them on
+// other text, or with its formatting on the wrong words.
+bool readsAsStored(const QList<Segment>& read, const QStringList& sources, QString* error)
+{
+    if (read.size() != sources.size())
+        return refuse(error, QStringLiteral("The stored file of this document reads as %1 segments, but the project "
+                                            "holds %2; add the file again as a new version to export it.")
+                                 .arg(read.size())
+                                 .arg(sources.size()));
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read.at(i).source != sources.at(i))
+            return refuse(error, QStringLiteral("The stored file of this document no longer reads as the segments "
+                                                "the project holds (segment %1 differs); add the file again as a new "
+                                                "version to export it.")
+                                     .arg(i + 1));
+    }
+    return true;
+}
+
+} // namespace
+
 bool Project::exportDocument(qint64 documentId, const QString& language, const QString& outputPath,
                              QString* error) const
 {
@@ -379,8 +403,9 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
         return fail(QStringLiteral("Unknown document format '%1'.").arg(format));
 
     QByteArray stored;
+    QStringList sources;
     QStringList targets;
-    if (!readExportedVersion(documentId, language, &stored, &targets, error))
+    if (!readExportedVersion(documentId, language, &stored, &sources, &targets, error))
         return false;
 
     // Replacements are keyed by the original image's content. An export that silently lacked
@@ -400,13 +425,9 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
     QList<Segment> read;
     if (!handler->buildWithImages(stored, targets, byHash, &output, &handlerError, &read))
         return fail(handlerError);
-    // Translations are matched to the file by position. A file that the handler now splits
-    // otherwise than when it was imported would get them in the wrong places.
-    if (read.size() != targets.size())
-        return fail(QStringLiteral("The stored file of this document reads as %1 segments, but the project holds %2; "
-                                   "add the file again as a new version to export it.")
-                        .arg(read.size())
-                        .arg(targets.size()));
+    QString mismatch;
+    if (!readsAsStored(read, sources, &mismatch))
+        return fail(mismatch);
 
     QString writeError;
     if (!writeFileAtomically(outputPath, output, &writeError))
@@ -415,7 +436,7 @@ bool Project::exportDocument(qint64 documentId, const QString& language, const Q
 }
 
 bool Project::readExportedVersion(qint64 documentId, const QString& language, QByteArray* stored,
-                                  QStringList* targets, QString* error) const
+                                  QStringList* sources, QStringList* targets, QString* error) const
 {
     QSqlQuery latest = prepare(QStringLiteral(
         "SELECT id, content FROM versions WHERE doc_id=? ORDER BY number DESC LIMIT 1"));
@@ -430,8 +451,10 @@ bool Project::readExportedVersion(qint64 documentId, const QString& language, QB
     const QList<SegmentRow> rows = segments(documentId, language);
     if (stored->isEmpty() || rows.isEmpty())
         return refuse(error, lastError);
-    for (const SegmentRow& row : rows)
+    for (const SegmentRow& row : rows) {
+        sources->append(row.source);
         targets->append(row.status == NotTranslatable ? QString() : row.text);
+    }
     return true;
 }
 

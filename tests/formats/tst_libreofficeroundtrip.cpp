@@ -25,6 +25,8 @@ namespace {
 const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kMetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
+const QString kDrawNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+const QString kXlinkNs = QStringLiteral("http://www.w3.org/1999/xlink");
 
 // A translation that keeps the source's tags, blanks, tabs and breaks, and whose text occurs
 // nowhere in the source: every piece is marked with the segment and piece number and upper-cased.
@@ -84,7 +86,8 @@ void appendShownText(const QDomNode& node, QString* out, QString* aside, bool in
         if (!child.isElement())
             continue;
         const QDomElement element = child.toElement();
-        if (inParagraph && isGenerated(element))
+        // A picture's own bytes, which a flat file holds in base64.
+        if ((inParagraph && isGenerated(element)) || isElement(element, kOfficeNs, "binary-data"))
             continue;
         if (isElement(element, kTextNs, "s")) {
             const QString count = element.attributeNS(kTextNs, QStringLiteral("c"));
@@ -123,6 +126,30 @@ QString shownText(const QString& path)
     return out + QLatin1Char('\n') + aside;
 }
 
+// Every link of a flat OpenDocument file as a reader sees it: its target and the names of the
+// frames (pictures, text boxes) inside it, sorted, so that moved text does not count.
+QStringList links(const QString& path)
+{
+    QDomDocument doc;
+    QString error;
+    if (!parseXml(TestSupport::readFile(path), &doc, &error))
+        return {QStringLiteral("error: ") + error};
+    QStringList list;
+    for (const QString& ns : {kTextNs, kDrawNs}) {
+        const QDomNodeList found = doc.elementsByTagNameNS(ns, QStringLiteral("a"));
+        for (int i = 0; i < found.count(); ++i) {
+            const QDomElement link = found.item(i).toElement();
+            QStringList frames;
+            const QDomNodeList inside = link.elementsByTagNameNS(kDrawNs, QStringLiteral("frame"));
+            for (int j = 0; j < inside.count(); ++j)
+                frames << inside.item(j).toElement().attributeNS(kDrawNs, QStringLiteral("name"));
+            list << link.attributeNS(kXlinkNs, QStringLiteral("href")) + QLatin1Char(' ') + frames.join(QLatin1Char(','));
+        }
+    }
+    list.sort();
+    return list;
+}
+
 // One fixture as it went through the round trip.
 struct Fixture
 {
@@ -143,6 +170,8 @@ private slots:
     void initTestCase();
     void translationsAreShown_data();
     void translationsAreShown();
+    void linksAreKept_data();
+    void linksAreKept();
 
 private:
     bool convert(const QString& format, const QStringList& files);
@@ -288,6 +317,23 @@ void TestLibreOfficeRoundTrip::translationsAreShown()
                      qPrintable(QStringLiteral("%1: text misses \"%2\"").arg(fixture.name, shown)));
         }
     }
+}
+
+void TestLibreOfficeRoundTrip::linksAreKept_data()
+{
+    translationsAreShown_data();
+}
+
+// Translated text moves, but every link stays, with the pictures it held.
+void TestLibreOfficeRoundTrip::linksAreKept()
+{
+    QFETCH(int, index);
+    QVERIFY2(convertError.isEmpty(), qPrintable(convertError));
+    const Fixture& fixture = fixtures.at(index);
+    QVERIFY2(fixture.error.isEmpty(), qPrintable(fixture.error));
+    const QString sourceFile = output(input(fixture.name, QStringLiteral("source")), QStringLiteral("fodt"));
+    const QString translatedFile = output(input(fixture.name, QStringLiteral("translated")), QStringLiteral("fodt"));
+    QCOMPARE(links(translatedFile), links(sourceFile));
 }
 
 MARLOVEX_TEST_MAIN(TestLibreOfficeRoundTrip)

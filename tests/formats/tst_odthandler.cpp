@@ -155,7 +155,8 @@ private slots:
     void translationRoundTrip();
     void forbiddenCharacters_data();
     void forbiddenCharacters();
-    void libreOfficeLinks();
+    void rebuiltStructure_data();
+    void rebuiltStructure();
     void indentedContent();
     void metaProperties_data();
     void metaProperties();
@@ -376,7 +377,7 @@ void TestOdtHandler::writeBack_data()
         << "<text:p><text:span text:style-name=\"T1\">p <text:span text:style-name=\"T3\">"
            "<text:page-number>1</text:page-number></text:span></text:span><text:span text:style-name=\"T2\">x"
            "<draw:frame draw:name=\"f\"><draw:text-box><text:p>F</text:p></draw:text-box></draw:frame></text:span></text:p>"
-        << "<2>X</2> <1>P</1>" << "span[T2]{\"X\"|frame}|s:1|span[T1]{\"P\"|page-number}";
+        << "<2>X</2> <1>P</1>" << "span[T2]{\"X\"|frame}|s:1|span[T1]{\"P\"|span[T3]{page-number}}";
 
     const QString linkInSpan = QStringLiteral(
         "<text:p><text:span text:style-name=\"T1\">see <text:a xlink:href=\"https://e.org/\">the site</text:a>"
@@ -404,10 +405,35 @@ void TestOdtHandler::writeBack_data()
         << "<text:p><text:span text:style-name=\"T1\">a<text:span text:style-name=\"T2\">b" + note
                + "</text:span></text:span></text:p>"
         << "<2>B</2><1>A</1>" << "span[T1]{span[T2]{\"B\"|note}|\"A\"}";
-    QTest::newRow("field in a textless nested span goes to the enclosing tag")
+    QTest::newRow("field in a textless nested span goes to the enclosing tag in its span")
         << "<text:p><text:a xlink:href=\"x\">p <text:span text:style-name=\"T3\">"
            "<text:page-number>1</text:page-number></text:span></text:a> q</text:p>"
-        << "Q <1>P</1>" << "\"Q \"|a[x]{\"P\"|page-number}";
+        << "Q <1>P</1>" << "\"Q \"|a[x]{\"P\"|span[T3]{page-number}}";
+
+    const QString picture = QStringLiteral("<draw:frame draw:name=\"f\"/>");
+    QTest::newRow("picture link keeps its link")
+        << "<text:p>See <text:a xlink:href=\"x\"><text:span text:style-name=\"Definition\">" + picture
+               + "</text:span></text:a> here</text:p>"
+        << "Hier sehen" << "\"Hier sehen\"|a[x]{span[Definition]{frame}}";
+    QTest::newRow("picture link inside formatted text")
+        << "<text:p><text:span text:style-name=\"T1\">Bold <text:a xlink:href=\"x\">"
+           "<text:span text:style-name=\"Definition\">" + picture + "</text:span></text:a> text</text:span> ends.</text:p>"
+        << "<1>Fett Text</1> endet." << "span[T1]{\"Fett Text\"|a[x]{span[Definition]{frame}}}|s:1|\"endet.\"";
+    QTest::newRow("two pictures in one link stay in one link")
+        << "<text:p>See <text:a xlink:href=\"x\">" + picture + picture + "</text:a> here</text:p>" << "Hier"
+        << "\"Hier\"|a[x]{frame|frame}";
+    QTest::newRow("two links to one target stay two links")
+        << "<text:p>See <text:a xlink:href=\"x\">" + picture + "</text:a> and <text:a xlink:href=\"x\">" + picture
+               + "</text:a></text:p>"
+        << "Siehe und" << "\"Siehe und\"|a[x]{frame}|a[x]{frame}";
+    QTest::newRow("picture link before the text stays in front")
+        << "<text:p><text:a xlink:href=\"x\">" + picture + "</text:a> Caption <text:a xlink:href=\"y\">" + picture
+               + "</text:a> end</text:p>"
+        << "Legende Ende" << "a[x]{frame}|\"Legende Ende\"|a[y]{frame}";
+    QTest::newRow("picture beside the formatted text of a link")
+        << "<text:p><text:a xlink:href=\"x\"><text:span text:style-name=\"T1\">bold</text:span>" + picture
+               + "</text:a> after</text:p>"
+        << "<1>fett</1> danach" << "a[x]{span[T1]{\"fett\"}|frame}|s:1|\"danach\"";
     QTest::newRow("indented paragraph gets no extra line break")
         << "<text:p>\n  Hello\n  world\n</text:p>" << "Hallo Welt" << "\"Hallo Welt\"";
 }
@@ -504,18 +530,56 @@ void TestOdtHandler::forbiddenCharacters()
     QCOMPARE(extractSources(rebuilt), expectedSources);
 }
 
-// LibreOffice writes a bold link as a span inside the link, and a link inside italic text as
-// italic spans around a link that holds an italic span of its own.
-void TestOdtHandler::libreOfficeLinks()
+// Fixtures rebuilt with "[de] " before each segment: the text reads back as translated and the
+// paragraphs keep their spans, links and pictures.
+void TestOdtHandler::rebuiltStructure_data()
 {
-    const QByteArray original = fixture(QStringLiteral("odt-links.odt"));
-    const QStringList expected{
-        "Read the <1>bold link</1> now.",
-        "<1>Please see </1><2>the site</2><1> first.</1>",
-        "Mixed <1>italic </1><2>bold</2><1> again</1> end.",
-        "Open <1>the </1><2>full</2><1> manual</1> today.",
-        "Links",
-    };
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("expectedStructure");
+
+    // LibreOffice writes a bold link as a span inside the link, and a link inside italic text as
+    // italic spans around a link that holds an italic span of its own.
+    QTest::newRow("LibreOffice links")
+        << "odt-links.odt"
+        << QStringList{
+               "Read the <1>bold link</1> now.",
+               "<1>Please see </1><2>the site</2><1> first.</1>",
+               "Mixed <1>italic </1><2>bold</2><1> again</1> end.",
+               "Open <1>the </1><2>full</2><1> manual</1> today.",
+               "Links",
+           }
+        << QStringList{
+               "\"[de] Read the \"|a[https://example.org/bold]{span[T1]{\"bold link\"}}|s:1|\"now.\"",
+               "\"[de] \"|span[T2]{\"Please see \"}|a[https://example.org/site]{span[T2]{\"the site\"}}"
+               "|span[T2]{s:1|\"first.\"}",
+               "\"[de] Mixed \"|span[T2]{\"italic \"}|span[T3]{\"bold\"}|span[T2]{s:1|\"again\"}|s:1|\"end.\"",
+               "\"[de] Open \"|a[https://example.org/part]{\"the \"|span[T1]{\"full\"}|s:1|\"manual\"}|s:1|\"today.\"",
+           };
+    // pandoc writes a linked picture as a link holding a span holding the frame, and LibreOffice
+    // keeps that form; the link has no text of its own.
+    QTest::newRow("picture links")
+        << "odt-picture-links.odt"
+        << QStringList{
+               "Before the  picture.",
+               " Green comes first.",
+               "Read <1>the  blue page</1> today.",
+           }
+        << QStringList{
+               "\"[de] Before the \"|s:1|\"picture.\"|a[https://example.org/red]{span[Definition]{frame}}",
+               "a[https://example.org/green]{span[Definition]{frame}}|\"[de] \"|s:1|\"Green comes first.\"",
+               "\"[de] Read \"|a[https://example.org/blue]{\"the \"|s:1|\"blue page\"|span[Definition]{frame}}"
+               "|s:1|\"today.\"",
+           };
+}
+
+void TestOdtHandler::rebuiltStructure()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, expectedStructure);
+
+    const QByteArray original = fixture(name);
     QCOMPARE(extractSources(original), expected);
 
     QStringList translations;
@@ -525,13 +589,6 @@ void TestOdtHandler::libreOfficeLinks()
     QString error;
     QVERIFY2(OdtHandler().build(original, translations, &rebuilt, &error), qPrintable(error));
     QCOMPARE(extractSources(rebuilt), translations);
-
-    const QStringList expectedStructure{
-        "\"[de] Read the \"|a[https://example.org/bold]{span[T1]{\"bold link\"}}|s:1|\"now.\"",
-        "\"[de] \"|span[T2]{\"Please see \"}|a[https://example.org/site]{span[T2]{\"the site\"}}|span[T2]{s:1|\"first.\"}",
-        "\"[de] Mixed \"|span[T2]{\"italic \"}|span[T3]{\"bold\"}|span[T2]{s:1|\"again\"}|s:1|\"end.\"",
-        "\"[de] Open \"|a[https://example.org/part]{\"the \"|span[T1]{\"full\"}|s:1|\"manual\"}|s:1|\"today.\"",
-    };
     QCOMPARE(describeParagraphs(rebuilt), expectedStructure);
 }
 

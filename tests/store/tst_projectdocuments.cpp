@@ -248,6 +248,12 @@ void TestProjectDocuments::exportFailures_data()
         << "lone cr" << "file"
         << "The stored file of this document reads as 3 segments, but the project holds 1; add the file "
            "again as a new version to export it.";
+    // A project made by an earlier release of a handler holds the segments as that release read
+    // them; translations written into the file as it reads now would land on other text.
+    QTest::newRow("stored segment reads otherwise")
+        << "changed source" << "file"
+        << "The stored file of this document no longer reads as the segments the project holds (segment 1 "
+           "differs); add the file again as a new version to export it.";
     QTest::newRow("below a regular file") << "" << "below file" << "";
     QTest::newRow("missing folder") << "" << "missing folder" << "";
     QTest::newRow("existing folder") << "" << "folder" << "";
@@ -273,6 +279,8 @@ void TestProjectDocuments::exportFailures()
     else if (format == QLatin1String("lone cr"))
         QVERIFY(project->run(QStringLiteral("UPDATE versions SET content=?"),
                              {QByteArray("Line one\rLine two\rLine three\r")}));
+    else if (format == QLatin1String("changed source"))
+        QVERIFY(SideConnection(project->path).run(QStringLiteral("UPDATE segments SET source='Line <1>one</1>'")));
     else if (!format.isEmpty())
         QVERIFY(project->run(QStringLiteral("UPDATE documents SET format=?"), {format}));
 

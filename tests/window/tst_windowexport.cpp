@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "FileSizeLimit.h"
 #include "MainWindow.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "WindowFixtures.h"
 
@@ -51,6 +52,9 @@ DialogDriver::Handler chooseFileLater(const QString& path)
 
 const QByteArray kText("One\nTwo\n");
 const QString kOwnFile = QStringLiteral("Cannot overwrite %1: it is the open project's file.");
+const QString kChangedSource =
+    QStringLiteral("The stored file of this document no longer reads as the segments the project holds (segment 2 "
+                   "differs); add the file again as a new version to export it.");
 
 } // namespace
 
@@ -108,6 +112,7 @@ void TestWindowExport::exportFailureKeepsFiles_data()
     QTest::newRow("disk full") << "disk full";
     QTest::newRow("the project file") << "project file";
     QTest::newRow("symbolic link to the project file") << "link";
+    QTest::newRow("stored segment reads otherwise") << "changed source";
 }
 
 void TestWindowExport::exportFailureKeepsFiles()
@@ -117,6 +122,9 @@ void TestWindowExport::exportFailureKeepsFiles()
     const QString path = TestSupport::createTextProject(QStringLiteral("work"), kText, &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     openProject(path);
+    // As in a project made when the handler read the file otherwise.
+    if (cause == "changed source")
+        QVERIFY(TestSupport::SideConnection(path).run(QStringLiteral("UPDATE segments SET source='Two!' WHERE idx=1")));
     const QByteArray projectBefore = TestSupport::readFile(path);
     const QString existing = folder + "/out/doc.de.txt";
     const QByteArray kept("an older export that must stay");
@@ -143,6 +151,8 @@ void TestWindowExport::exportFailureKeepsFiles()
     QCOMPARE(driver.titles.last(), QStringLiteral("Export failed"));
     if (cause == "disk full")
         QVERIFY2(driver.texts.last().contains(qt_error_string(EFBIG)), qPrintable(driver.texts.last()));
+    else if (cause == "changed source")
+        QCOMPARE(driver.texts.last(), kChangedSource);
     else
         QCOMPARE(driver.texts.last(), kOwnFile.arg(target));
     QVERIFY(!window->statusBar()->currentMessage().startsWith(QStringLiteral("Exported")));
