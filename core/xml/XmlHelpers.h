@@ -14,7 +14,9 @@ class XmlDocument;
 class XmlNode;
 
 // Parses a part with namespace processing, keeping every text node (white space only included),
-// CDATA sections, comments and processing instructions. Fails with "XML error in line %1: %2".
+// CDATA sections, comments and processing instructions. Fails with "XML error in line %1: %2",
+// also for what Word and OpenDocument parts never hold: a document type declaration, nesting
+// deeper than kMaxXmlDepth, more than kMaxXmlAttributes attributes on one element.
 bool parseXml(const QByteArray& data, QDomDocument* doc, QString* error);
 // The same for the compact DOM the package handlers work on.
 bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error);
@@ -31,5 +33,11 @@ QString withoutXmlForbidden(const QString& text);
 
 // Deepest element nesting that parseXml accepts.
 constexpr int kMaxXmlDepth = 256;
+// Most attributes of one element, namespace declarations included, that parseXml accepts. Word
+// and LibreOffice write a few dozen at most (the root's namespace declarations). A part with more
+// is refused before QXmlStreamReader sees it: the reader's duplicate check compares every pair,
+// so its time per attribute grows with this bound. At 1,000, a 9 MB part of elements at the
+// bound takes about 3 s on the reader's path; at 10,000 it took 33 s.
+constexpr int kMaxXmlAttributes = 1000;
 
 } // namespace Marlovex

@@ -3,8 +3,10 @@
 #include "XmlDocument.h"
 #include "XmlElement.h"
 #include "XmlHelpers.h"
+#include "XmlMarkup.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringView>
 #include <QXmlStreamReader>
 
@@ -392,8 +394,9 @@ private:
         return false;
     }
 
-    // A namespace declaration of the tag whose bindings start at `mark`; the reader's rules.
-    bool declare(QStringView prefix, const Attribute& attribute, size_t mark)
+    // A namespace declaration of the tag being read; the reader's rules. A prefix declared twice
+    // on the tag is found once the tag is read (distinctPrefixes).
+    bool declare(QStringView prefix, const Attribute& attribute)
     {
         if (attribute.offset >= 0)
             return false;
@@ -406,15 +409,63 @@ private:
         } else if ((prefix == u"xml") != (uri == kXmlUri) || uri.isEmpty() || prefix == u"xmlns") {
             return false;
         }
-        for (size_t i = mark; i < m_bindings.size(); ++i) {
-            if (m_bindings[i].prefix == prefix)
-                return false;
-        }
         m_bindings.push_back({prefix, uri});
         return true;
     }
 
-    bool attribute(size_t mark)
+    // Up to this many names, duplicates are looked for by comparing pairs; above it, in a set.
+    static constexpr size_t kPairwiseLimit = 16;
+
+    // Whether the tag whose bindings start at `mark` declares each prefix once.
+    bool distinctPrefixes(size_t mark)
+    {
+        const size_t count = m_bindings.size() - mark;
+        if (count <= kPairwiseLimit) {
+            for (size_t i = mark + 1; i < m_bindings.size(); ++i) {
+                for (size_t j = mark; j < i; ++j) {
+                    if (m_bindings[j].prefix == m_bindings[i].prefix)
+                        return false;
+                }
+            }
+            return true;
+        }
+        m_seenPrefixes.clear();
+        m_seenPrefixes.reserve(qsizetype(count));
+        for (size_t i = mark; i < m_bindings.size(); ++i) {
+            const qsizetype before = m_seenPrefixes.size();
+            m_seenPrefixes.insert(m_bindings[i].prefix);
+            if (m_seenPrefixes.size() == before)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether no two attributes of the tag share namespace and local name (m_uris resolved).
+    bool distinctAttributes()
+    {
+        const size_t count = m_attributes.size();
+        const auto local = [this](size_t i) { return m_attributes[i].name.mid(m_attributes[i].colon + 1); };
+        if (count <= kPairwiseLimit) {
+            for (size_t i = 1; i < count; ++i) {
+                for (size_t j = 0; j < i; ++j) {
+                    if (m_uris[j] == m_uris[i] && local(j) == local(i))
+                        return false;
+                }
+            }
+            return true;
+        }
+        m_seenNames.clear();
+        m_seenNames.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            const qsizetype before = m_seenNames.size();
+            m_seenNames.insert({m_uris[i], local(i)});
+            if (m_seenNames.size() == before)
+                return false;
+        }
+        return true;
+    }
+
+    bool attribute()
     {
         Attribute attribute{{}, -1, {}, -1, 0};
         if (!name(attribute.name, attribute.colon))
@@ -430,9 +481,9 @@ private:
         if (!value(quote, attribute))
             return false;
         if (attribute.colon < 0 && attribute.name == u"xmlns")
-            return declare(QStringView(), attribute, mark);
+            return declare(QStringView(), attribute);
         if (attribute.colon >= 0 && attribute.name.left(attribute.colon) == u"xmlns")
-            return declare(attribute.name.mid(attribute.colon + 1), attribute, mark);
+            return declare(attribute.name.mid(attribute.colon + 1), attribute);
         m_attributes.push_back(attribute);
         return true;
     }
@@ -466,6 +517,7 @@ private:
         m_attributes.clear();
         m_values.clear();
         bool empty = false;
+        int count = 0;
         for (;;) {
             const bool space = skipSpace();
             if (m_p == m_end)
@@ -481,10 +533,11 @@ private:
                 empty = true;
                 break;
             }
-            if (!space || !attribute(mark))
+            // Beyond the bound the reader's path refuses the part with its message.
+            if (!space || ++count > kMaxXmlAttributes || !attribute())
                 return false;
         }
-        if (m_open.size() >= size_t(kMaxXmlDepth))
+        if (m_open.size() >= size_t(kMaxXmlDepth) || !distinctPrefixes(mark))
             return false;
         QStringView uri;
         if (!lookup(colon < 0 ? QStringView() : qualified.left(colon), uri))
@@ -495,12 +548,9 @@ private:
             m_uris[i] = QStringView();
             if (attribute.colon >= 0 && !lookup(attribute.name.left(attribute.colon), m_uris[i]))
                 return false;
-            const QStringView local = attribute.name.mid(attribute.colon + 1);
-            for (size_t j = 0; j < i; ++j) {
-                if (m_uris[j] == m_uris[i] && m_attributes[j].name.mid(m_attributes[j].colon + 1) == local)
-                    return false;
-            }
         }
+        if (!distinctAttributes())
+            return false;
         XmlElement element = m_doc.createElement(current(), sharedName(uri, qualified), int(m_attributes.size()));
         for (size_t i = 0; i < m_attributes.size(); ++i) {
             const Attribute& attribute = m_attributes[i];
@@ -654,6 +704,8 @@ private:
     std::vector<Attribute> m_attributes;
     std::vector<QStringView> m_uris;
     std::array<CachedName, kNameCacheSize> m_names{};
+    QSet<QStringView> m_seenPrefixes;
+    QSet<std::pair<QStringView, QStringView>> m_seenNames;
     QString m_values;
     QString m_text;
 };
@@ -692,6 +744,69 @@ QString XmlParser::declarationData(const QXmlStreamReader& reader, const QByteAr
     else if (end > 0 && data.left(end).contains("standalone"))
         value += QStringLiteral(" standalone='no'");
     return value;
+}
+
+bool XmlParser::acceptableMarkup(const QByteArray& data, QString* error)
+{
+    QString message;
+    qint64 line = 0;
+    if (XmlMarkup::acceptable(data, &message, &line))
+        return true;
+    if (error)
+        *error = QStringLiteral("XML error in line %1: %2").arg(line).arg(message);
+    return false;
+}
+
+QString XmlParser::forbiddenIn(const QXmlStreamReader& reader)
+{
+    if (reader.isProcessingInstruction())
+        return XmlMarkup::isName(reader.processingInstructionTarget()) ? QString() : XmlMarkup::forbiddenNameMessage();
+    if (!XmlMarkup::isQualifiedName(reader.qualifiedName()))
+        return XmlMarkup::forbiddenNameMessage();
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (!XmlMarkup::isQualifiedName(attribute.qualifiedName()))
+            return XmlMarkup::forbiddenNameMessage();
+    }
+    const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
+    for (const QXmlStreamNamespaceDeclaration& declaration : declarations) {
+        if (!declaration.prefix().isEmpty() && !XmlMarkup::isNcName(declaration.prefix()))
+            return XmlMarkup::forbiddenNameMessage();
+    }
+    // Declarations are few: pairs for a handful, a set beyond.
+    if (declarations.size() <= 16) {
+        for (qsizetype i = 1; i < declarations.size(); ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (declarations[j].prefix() == declarations[i].prefix())
+                    return XmlMarkup::declaredTwiceMessage(declarations[i].prefix());
+            }
+        }
+        return QString();
+    }
+    QSet<QStringView> prefixes;
+    prefixes.reserve(declarations.size());
+    for (const QXmlStreamNamespaceDeclaration& declaration : declarations) {
+        const qsizetype before = prefixes.size();
+        prefixes.insert(declaration.prefix());
+        if (prefixes.size() == before)
+            return XmlMarkup::declaredTwiceMessage(declaration.prefix());
+    }
+    return QString();
+}
+
+bool XmlParser::refuse(QXmlStreamReader& reader, int depth)
+{
+    QString refused;
+    if (reader.isDTD())
+        refused = XmlMarkup::documentTypeMessage();
+    else if (reader.isStartElement() && depth >= kMaxXmlDepth)
+        refused = QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxXmlDepth);
+    else
+        refused = forbiddenIn(reader);
+    if (refused.isEmpty())
+        return false;
+    reader.raiseError(refused);
+    return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "XmlWriter.h"
 
 #include "XmlDocument.h"
+#include "XmlMarkup.h"
 
 #include <QDomDocument>
 #include <QVarLengthArray>
@@ -13,47 +14,6 @@ namespace Marlovex {
 namespace {
 
 const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
-
-// Index just past the ">" that ends the tag starting at `from`, ignoring ">" inside quoted values;
-// -1 when the tag does not end.
-qsizetype tagEnd(QByteArrayView text, qsizetype from)
-{
-    char quote = 0;
-    for (qsizetype i = from; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        }
-    }
-    return -1;
-}
-
-bool isNameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-// The first start tag after the XML declaration, or an empty view.
-QByteArrayView rootTag(QByteArrayView text)
-{
-    qsizetype from = 0;
-    if (text.startsWith("<?xml")) {
-        const qsizetype end = text.indexOf(QByteArrayView("?>"));
-        from = end < 0 ? 0 : end + 2;
-    }
-    for (qsizetype i = text.indexOf('<', from); i >= 0 && i + 1 < text.size(); i = text.indexOf('<', i + 1)) {
-        if (!isNameStart(text.at(i + 1)))
-            continue;
-        const qsizetype end = tagEnd(text, i);
-        return end < 0 ? QByteArrayView() : text.sliced(i, end - i);
-    }
-    return QByteArrayView();
-}
 
 // Prefix (empty for the default namespace) and namespace of one declaration in scope.
 struct Binding
@@ -87,61 +47,6 @@ public:
 private:
     std::vector<Binding> m_bindings;
 };
-
-bool isXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The root start tag of the parsed bytes without a declaration of the prefix xml (XML binds it
-// itself); `scope` receives the tag's declarations. Values are taken as written.
-QByteArray cleanRootTag(QByteArrayView tag, Scope* scope)
-{
-    QByteArray out;
-    out.reserve(tag.size());
-    qsizetype i = 1;
-    const auto endsName = [&](qsizetype at) {
-        const char c = tag.at(at);
-        return isXmlSpace(c) || c == '=' || c == '/' || c == '>';
-    };
-    while (i < tag.size() && !endsName(i))
-        ++i;
-    qsizetype copied = 0;
-    while (i < tag.size()) {
-        const qsizetype start = i;
-        while (i < tag.size() && isXmlSpace(tag.at(i)))
-            ++i;
-        const qsizetype nameStart = i;
-        while (i < tag.size() && !endsName(i))
-            ++i;
-        const QByteArrayView attribute = tag.sliced(nameStart, i - nameStart);
-        while (i < tag.size() && isXmlSpace(tag.at(i)))
-            ++i;
-        if (attribute.isEmpty() || i >= tag.size() || tag.at(i) != '=')
-            break;
-        ++i;
-        while (i < tag.size() && isXmlSpace(tag.at(i)))
-            ++i;
-        if (i >= tag.size() || (tag.at(i) != '"' && tag.at(i) != '\''))
-            break;
-        const qsizetype close = tag.indexOf(tag.at(i), i + 1);
-        if (close < 0)
-            break;
-        if (attribute.startsWith("xmlns") && (attribute.size() == 5 || attribute.at(5) == ':')) {
-            const QString prefix = QString::fromUtf8(attribute.sliced(qMin<qsizetype>(attribute.size(), 6)));
-            const QString uri = QString::fromUtf8(tag.sliced(i + 1, close - i - 1));
-            if (prefix == QLatin1String("xml") && uri == kXmlNamespace) {
-                out.append(tag.sliced(copied, start - copied));
-                copied = close + 1;
-            } else if (!scope->binds(prefix, uri)) {
-                scope->add(prefix, uri);
-            }
-        }
-        i = close + 1;
-    }
-    out.append(tag.sliced(copied));
-    return out;
-}
 
 // Writes a DOM as UTF-8 in one walk. Every element declares the namespaces of its name and of its
 // prefixed attributes unless the declaration repeats one of the root's in a place where the
@@ -179,21 +84,69 @@ public:
 private:
     enum class Escape { None, Text, Attribute };
 
-    void writeRoot(const Element& root, const QByteArray& parsedBytes)
+    // The root start tag of the parsed bytes, found after their prolog and decoded as they are,
+    // is copied when it still says what the tree's root is and the root has content; else the
+    // root is written from the tree with the namespace declarations of that tag, so that none is
+    // lost (mc:Ignorable names prefixes that nothing else uses). The work is done out of this
+    // template (XmlMarkup), so that the hot path of every export stays as the compiler had it.
+    Q_NEVER_INLINE void writeRoot(const Element& root, const QByteArray& parsedBytes)
     {
         m_scope.add(QStringLiteral("xml"), kXmlNamespace);
-        const QByteArrayView original = parsedBytes.isEmpty() ? QByteArrayView() : rootTag(parsedBytes);
-        if (original.isEmpty() || original.endsWith("/>") || !root.hasChildNodes()) {
-            element(root);
+        XmlMarkup::StartTag tag;
+        const bool read = !parsedBytes.isEmpty() && XmlMarkup::readStartTag(XmlMarkup::rootStartTag(parsedBytes), &tag);
+        const XmlMarkup::TreeRoot described = treeRoot(root);
+        if (!read || tag.empty || !root.hasChildNodes() || !XmlMarkup::describes(tag, described)) {
+            writeRootFromTree(root, XmlMarkup::declarationsFor(tag, described));
             return;
         }
-        const QByteArray tag = cleanRootTag(original, &m_scope);
-        m_out.append(tag.constData(), size_t(tag.size()));
+        for (const XmlMarkup::StartTag::Declaration& declaration : qAsConst(tag.declarations)) {
+            if (!m_scope.binds(declaration.prefix, declaration.uri))
+                m_scope.add(declaration.prefix, declaration.uri);
+        }
+        write(XmlMarkup::withoutXmlDeclaration(tag));
         m_removable = m_scope;
         children(root);
         m_out += "</";
         write(root.nodeName());
         m_out += '>';
+    }
+
+    static XmlMarkup::TreeRoot treeRoot(const Element& root)
+    {
+        XmlMarkup::TreeRoot described{root.nodeName(), root.prefix(), root.namespaceURI(), {}};
+        const auto attributes = root.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const auto attribute = attributes.item(i).toAttr();
+            described.attributes.append(
+                {attribute.nodeName(), attribute.prefix(), attribute.namespaceURI(), attribute.value()});
+        }
+        return described;
+    }
+
+    // The root written from the tree, with `declarations` right after its name. They are in
+    // scope before element() writes the root, so that it does not repeat them; element() stays
+    // as it is.
+    Q_NEVER_INLINE void writeRootFromTree(const Element& root,
+                                          const QList<XmlMarkup::StartTag::Declaration>& declarations)
+    {
+        std::string text;
+        std::swap(text, m_out);
+        for (const XmlMarkup::StartTag::Declaration& declaration : declarations) {
+            m_out += " xmlns";
+            if (!declaration.prefix.isEmpty()) {
+                m_out += ':';
+                write(declaration.prefix);
+            }
+            m_out += "=\"";
+            write(declaration.uri, Escape::Attribute);
+            m_out += '"';
+            m_scope.add(declaration.prefix, declaration.uri);
+        }
+        std::swap(text, m_out);
+        m_removable = m_scope;
+        const size_t start = m_out.size();
+        element(root);
+        m_out.insert(m_out.find_first_of(" \t\n\r/>", start + 1), text);
     }
 
     void declare(const QString& prefix, const QString& uri, bool* declaresDefault)

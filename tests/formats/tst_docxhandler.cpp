@@ -5,6 +5,8 @@
 #include "ZipArchive.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace Marlovex;
@@ -124,6 +126,61 @@ QByteArray para(const QByteArray& content)
     return "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr>" + content + "</w:p>";
 }
 
+
+// The namespace declarations of a part's root start tag as a conforming reader reads them, sorted.
+QStringList rootDeclarations(const QByteArray& part)
+{
+    QXmlStreamReader reader(part);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringList declarations;
+        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
+        declarations.sort();
+        return declarations;
+    }
+    return {QStringLiteral("error: ") + reader.errorString()};
+}
+
+// A document part as Word writes it (prefixes that only mc:Ignorable names), after `prolog`.
+QByteArray ignorableDocument(const QByteArray& prolog, const QByteArray& body)
+{
+    return prolog
+        + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+          "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+          "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+          "xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\" "
+          "mc:Ignorable=\"w14 wp14\"><w:body>"
+        + body + "</w:body></w:document>";
+}
+
+// The package with this document part and a content-type part.
+QByteArray packageWithDocument(const QByteArray& document)
+{
+    return ZipArchive::write({{QStringLiteral("[Content_Types].xml"),
+                               "<?xml version=\"1.0\"?><Types "
+                               "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+                              {QStringLiteral("word/document.xml"), document}});
+}
+
+// The UTF-8 part in ISO-8859-1, its declaration naming that encoding.
+QByteArray latin1(const QByteArray& utf8)
+{
+    QByteArray out = QString::fromUtf8(utf8).toLatin1();
+    out.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+    return out;
+}
+
+// The UTF-8 part in UTF-16 with a byte order mark, its declaration naming UTF-16.
+QByteArray utf16(const QByteArray& utf8)
+{
+    const QString text = QString::fromUtf8(QByteArray(utf8).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""));
+    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+const QByteArray kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
 } // namespace
 
 class TestDocxHandler : public QObject
@@ -150,6 +207,8 @@ private slots:
     void propertyTranslationIsLiteral();
     void forbiddenCharactersNeverBreakTheFile_data();
     void forbiddenCharactersNeverBreakTheFile();
+    void rootTagAfterTheProlog_data();
+    void rootTagAfterTheProlog();
     void failures_data();
     void failures();
     void imagesListedAndReplaced();
@@ -570,6 +629,33 @@ void TestDocxHandler::forbiddenCharactersNeverBreakTheFile()
     QCOMPARE(sources(out), expectedSources);
 }
 
+// The root start tag of a changed part is the part's own, found after the prolog and decoded as
+// the part is: the rebuilt document reads again with every declaration of its root.
+void TestDocxHandler::rootTagAfterTheProlog_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    const QByteArray body = para(run("Caf\xC3\xA9 au lait")) + para(run("Second"));
+    QTest::newRow("comment naming an element")
+        << ignorableDocument(kXmlDeclaration + "<!-- converted from <old> format -->\n", body);
+    QTest::newRow("instruction holding a start tag")
+        << ignorableDocument(kXmlDeclaration + "<?converter from <w:document xmlns:w=\"urn:old\"> on?>", body);
+    QTest::newRow("ISO-8859-1") << latin1(ignorableDocument(kXmlDeclaration + "<!--<old>-->", body));
+    QTest::newRow("UTF-16") << utf16(ignorableDocument(kXmlDeclaration, body));
+}
+
+void TestDocxHandler::rootTagAfterTheProlog()
+{
+    QFETCH(QByteArray, document);
+    const QByteArray data = packageWithDocument(document);
+    QCOMPARE(sources(data), (QStringList{QStringLiteral("Caf\u00e9 au lait"), QStringLiteral("Second")}));
+    const QStringList translations{QStringLiteral("Milchkaff\u00e9e"), QStringLiteral("Zweite")};
+    const QByteArray out = rebuilt(data, translations);
+    QCOMPARE(sources(out), translations);
+    const QByteArray part = entryData(out, QStringLiteral("word/document.xml"));
+    QCOMPARE(rootDeclarations(part), rootDeclarations(document));
+    QCOMPARE(rootDeclarations(part).size(), 4);
+}
+
 void TestDocxHandler::failures_data()
 {
     QTest::addColumn<QByteArray>("data");
@@ -585,12 +671,47 @@ void TestDocxHandler::failures_data()
     QTest::newRow("broken custom properties")
         << package(para(run("fine")), {{QStringLiteral("docProps/custom.xml"), "<Properties>\n<property>"}})
         << QStringLiteral("XML error in line 2: ");
+    // Word parts never hold a document type declaration; a part with one is refused before it is
+    // read, so that no entity is expanded: one entity of 4,000 characters used 100,000 times is
+    // 400 million characters, used a million times more than the memory holds.
+    const QString noDoctype = QStringLiteral("XML error in line 2: The document contains a document type declaration, "
+                                             "which Word and OpenDocument files never have.");
+    QTest::newRow("document type")
+        << packageWithDocument(kXmlDeclaration + "<!DOCTYPE w:document>" + ignorableDocument({}, para(run("x"))))
+        << noDoctype;
+    for (const int uses : {100000, 1000000}) {
+        const QByteArray bomb = kXmlDeclaration + "<!DOCTYPE w:document [<!ENTITY e \"" + QByteArray(4000, 'x')
+            + "\">]>" + ignorableDocument({}, para(run(QByteArray("&e;").repeated(uses))));
+        QTest::addRow("one entity used %d times", uses) << packageWithDocument(bomb) << noDoctype;
+    }
+    // 200,000 attributes on one element took a minute to read.
+    QByteArray attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " w:a" + QByteArray::number(i) + "=\"0\"";
+    QTest::newRow("200,000 attributes")
+        << packageWithDocument(ignorableDocument(kXmlDeclaration, "<w:p" + attributes + ">" + run("x") + "</w:p>"))
+        << QStringLiteral("XML error in line 2: An element has more than %1 attributes, which Word and OpenDocument "
+                          "files never have.")
+               .arg(kMaxXmlAttributes);
+    // Names that XML forbids, which the writer would turn into other names.
+    QTest::newRow("control character in an attribute name")
+        << packageWithDocument(ignorableDocument(kXmlDeclaration, "<w:p><w:pPr><w:jc w:v\x01" "al=\"left\"/></w:pPr>"
+                                                                  + run("x") + "</w:p>"))
+        << QStringLiteral("XML error in line 2: The document contains a name with a character that XML does not allow "
+                          "in names.");
+    QTest::newRow("prefix declared twice")
+        << packageWithDocument(kXmlDeclaration + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                                                 "wordprocessingml/2006/main\" xmlns:w=\"urn:other\"><w:body>"
+                               + para(run("x")) + "</w:body></w:document>")
+        << QStringLiteral("XML error in line 2: The namespace prefix \"w\" is declared twice on one element.");
 }
 
 void TestDocxHandler::failures()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, error);
+    QElapsedTimer timer;
+    timer.start();
     QList<Segment> segments;
     QString message;
     QVERIFY(!DocxHandler().extract(data, &segments, &message));
@@ -600,6 +721,7 @@ void TestDocxHandler::failures()
     QVERIFY(!DocxHandler().build(data, {QStringLiteral("x")}, &out, &message));
     QVERIFY2(message.startsWith(error), qPrintable(message));
     QCOMPARE(out, QByteArray("untouched"));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestDocxHandler::imagesListedAndReplaced()

@@ -1,11 +1,13 @@
-// Rebuilds every committed Word and OpenDocument fixture with all segments translated and has
-// LibreOffice read the results: what it shows must hold every translation.
+// Rebuilds every committed Word and OpenDocument fixture, and variants of them made in the
+// temporary folder, with all segments translated and has LibreOffice read the results: what it
+// shows must hold every translation.
 
 #include "FormatHandler.h"
 #include "FormatRegistry.h"
 #include "InlineTags.h"
 #include "TestSupport.h"
 #include "XmlHelpers.h"
+#include "ZipArchive.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <algorithm>
@@ -150,6 +153,104 @@ QStringList links(const QString& path)
     return list;
 }
 
+// A variant of a committed fixture: its main part (word/document.xml, content.xml) with
+// something before the root that holds a start tag, or in another encoding.
+struct Variant
+{
+    const char* name;
+    QByteArray (*change)(const QByteArray& part);
+};
+
+QByteArray afterDeclaration(QByteArray part, const QByteArray& prolog)
+{
+    return part.insert(part.startsWith("<?xml") ? part.indexOf("?>") + 2 : 0, prolog);
+}
+
+// ISO-8859-1, with character references for what it cannot hold (text and values only have such).
+QByteArray inLatin1(const QByteArray& part)
+{
+    QByteArray out;
+    for (const QChar c : QString::fromUtf8(part)) {
+        if (c.unicode() < 0x100)
+            out += char(c.unicode());
+        else
+            out += "&#" + QByteArray::number(c.unicode()) + ";";
+    }
+    return out.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+}
+
+QByteArray inUtf16(const QByteArray& part)
+{
+    const QString text = QString::fromUtf8(QByteArray(part).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""));
+    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+const Variant kVariants[] = {
+    {"comment", [](const QByteArray& part) { return afterDeclaration(part, "\n<!-- converted from <old> format -->\n"); }},
+    {"instruction",
+     [](const QByteArray& part) { return afterDeclaration(part, "<?converter from <w:old a=\"1\"> format?>"); }},
+    {"latin1", [](const QByteArray& part) { return inLatin1(afterDeclaration(part, "<!-- <old> -->")); }},
+    {"utf16", inUtf16},
+};
+
+const char* const kVariantFixtures[] = {"report.docx", "odt-basic.odt"};
+
+QString mainPart(const QString& fixture)
+{
+    return fixture.endsWith(QLatin1String(".docx")) ? QStringLiteral("word/document.xml") : QStringLiteral("content.xml");
+}
+
+// The package with its main part changed; empty when it has none.
+QByteArray withMainPart(const QByteArray& package, const QString& fixture, QByteArray (*change)(const QByteArray&))
+{
+    QList<ZipEntry> entries;
+    if (!ZipArchive::read(package, &entries, nullptr))
+        return {};
+    const int index = ZipArchive::indexOf(entries, mainPart(fixture));
+    if (index < 0)
+        return {};
+    entries[index].data = change(entries[index].data);
+    return ZipArchive::write(entries);
+}
+
+// The namespace declarations of the root of the package's main part, as a conforming reader
+// reads them; Word takes a prefix named by mc:Ignorable without its declaration for damage.
+QStringList mainRootDeclarations(const QByteArray& package, const QString& fixture)
+{
+    QList<ZipEntry> entries;
+    ZipArchive::read(package, &entries, nullptr);
+    const int index = ZipArchive::indexOf(entries, mainPart(fixture));
+    QXmlStreamReader reader(index < 0 ? QByteArray() : entries.at(index).data);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringList declarations;
+        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
+        declarations.sort();
+        return declarations;
+    }
+    return {QStringLiteral("error: ") + reader.errorString()};
+}
+
+// The variants of the fixtures named in kVariantFixtures, each named after its fixture and
+// variant (report-comment.docx).
+QList<QPair<QString, QByteArray>> variantPackages(const QDir& data)
+{
+    QList<QPair<QString, QByteArray>> packages;
+    for (const char* base : kVariantFixtures) {
+        const QString name = QString::fromLatin1(base);
+        const QByteArray bytes = TestSupport::readFile(data.filePath(name));
+        for (const Variant& variant : kVariants) {
+            const QString variantName = QStringLiteral("%1-%2.%3")
+                                            .arg(QFileInfo(name).completeBaseName(), QLatin1String(variant.name),
+                                                 QFileInfo(name).suffix());
+            packages.append({variantName, withMainPart(bytes, name, variant.change)});
+        }
+    }
+    return packages;
+}
+
 // One fixture as it went through the round trip.
 struct Fixture
 {
@@ -158,6 +259,8 @@ struct Fixture
     QStringList translations;
     QStringList shown; // the text of each translation as a reader shows it
     QString error;
+    QByteArray source;
+    QByteArray rebuilt;
 };
 
 } // namespace
@@ -172,6 +275,8 @@ private slots:
     void translationsAreShown();
     void linksAreKept_data();
     void linksAreKept();
+    void documentTypeIsRefused_data();
+    void documentTypeIsRefused();
 
 private:
     bool convert(const QString& format, const QStringList& files);
@@ -234,10 +339,13 @@ void TestLibreOfficeRoundTrip::initTestCase()
     const QStringList names =
         data.entryList({QStringLiteral("*.docx"), QStringLiteral("*.odt")}, QDir::Files, QDir::Name);
     QVERIFY(!names.isEmpty());
-    for (const QString& name : names) {
+    QList<QPair<QString, QByteArray>> packages;
+    for (const QString& name : names)
+        packages.append({name, TestSupport::readFile(data.filePath(name))});
+    packages += variantPackages(data);
+    for (const auto& [name, bytes] : qAsConst(packages)) {
         Fixture fixture;
         fixture.name = name;
-        const QByteArray bytes = TestSupport::readFile(data.filePath(name));
         const FormatHandler* handler = FormatRegistry::forFile(name);
         QByteArray rebuilt;
         if (!handler || !handler->extract(bytes, &fixture.segments, &fixture.error)) {
@@ -262,6 +370,8 @@ void TestLibreOfficeRoundTrip::initTestCase()
         const QString translated = input(name, QStringLiteral("translated"));
         QVERIFY(TestSupport::writeFile(source, bytes));
         QVERIFY(TestSupport::writeFile(translated, rebuilt));
+        fixture.source = bytes;
+        fixture.rebuilt = rebuilt;
         files << source << translated;
         fixtures.append(fixture);
     }
@@ -283,6 +393,15 @@ void TestLibreOfficeRoundTrip::translationsAreShown()
     const Fixture& fixture = fixtures.at(index);
     QVERIFY2(fixture.error.isEmpty(), qPrintable(fixture.error));
     QVERIFY(!fixture.segments.isEmpty());
+
+    // Our own reading of the rebuilt file finds a segment for each one of the source.
+    QList<Segment> again;
+    QString error;
+    QVERIFY2(FormatRegistry::forFile(fixture.name)->extract(fixture.rebuilt, &again, &error), qPrintable(error));
+    QCOMPARE(again.size(), fixture.segments.size());
+    const QStringList declarations = mainRootDeclarations(fixture.source, fixture.name);
+    QVERIFY(declarations.size() > 3);
+    QCOMPARE(mainRootDeclarations(fixture.rebuilt, fixture.name), declarations);
 
     const QString sourceFile = input(fixture.name, QStringLiteral("source"));
     const QString translatedFile = input(fixture.name, QStringLiteral("translated"));
@@ -334,6 +453,41 @@ void TestLibreOfficeRoundTrip::linksAreKept()
     const QString sourceFile = output(input(fixture.name, QStringLiteral("source")), QStringLiteral("fodt"));
     const QString translatedFile = output(input(fixture.name, QStringLiteral("translated")), QStringLiteral("fodt"));
     QCOMPARE(links(translatedFile), links(sourceFile));
+}
+
+// Word and OpenDocument parts never hold a document type declaration: a fixture whose main part
+// has one before its root is refused at import with a clear message, and nothing is rebuilt.
+void TestLibreOfficeRoundTrip::documentTypeIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QDir data(QStringLiteral(MARLOVEX_TEST_DATA_DIR));
+    for (const char* base : kVariantFixtures) {
+        const QString name = QString::fromLatin1(base);
+        const QByteArray bytes = withMainPart(TestSupport::readFile(data.filePath(name)), name, [](const QByteArray& part) {
+            return afterDeclaration(part, "\n<!DOCTYPE root [<!ENTITY e \"text\">]>\n");
+        });
+        QTest::newRow(base) << name << bytes;
+    }
+}
+
+void TestLibreOfficeRoundTrip::documentTypeIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const FormatHandler* handler = FormatRegistry::forFile(name);
+    QVERIFY(handler);
+    const QString expected = QStringLiteral("XML error in line 2: The document contains a document type declaration, "
+                                            "which Word and OpenDocument files never have.");
+    QList<Segment> segments;
+    QString error;
+    QVERIFY(!handler->extract(bytes, &segments, &error));
+    QCOMPARE(error, expected);
+    QByteArray out("untouched");
+    error.clear();
+    QVERIFY(!handler->build(bytes, {QStringLiteral("x")}, &out, &error));
+    QCOMPARE(error, expected);
+    QCOMPARE(out, QByteArray("untouched"));
 }
 
 MARLOVEX_TEST_MAIN(TestLibreOfficeRoundTrip)

@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace Marlovex;
@@ -136,6 +137,34 @@ QDomElement firstParagraph(const QDomDocument& doc)
     return doc.documentElement().elementsByTagNameNS(kTextNs, QStringLiteral("p")).item(0).toElement();
 }
 
+
+// The namespace declarations of a part's root start tag as a conforming reader reads them, sorted.
+QStringList rootDeclarations(const QByteArray& part)
+{
+    QXmlStreamReader reader(part);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringList declarations;
+        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
+        declarations.sort();
+        return declarations;
+    }
+    return {QStringLiteral("error: ") + reader.errorString()};
+}
+
+// A content part whose prolog after the XML declaration is `prolog`.
+QByteArray contentWithProlog(const QByteArray& prolog, const QString& body)
+{
+    QByteArray content = contentXml(body);
+    content.insert(content.indexOf("?>") + 2, prolog);
+    return content;
+}
+
+const QString kNoDoctype = QStringLiteral(
+    "The document contains a document type declaration, which Word and OpenDocument files never have.");
+
 } // namespace
 
 class TestOdtHandler : public QObject
@@ -163,6 +192,8 @@ private slots:
     void metaTranslationIsLiteral();
     void mimetypeFirstAndStored_data();
     void mimetypeFirstAndStored();
+    void rootTagAfterTheProlog_data();
+    void rootTagAfterTheProlog();
     void failures_data();
     void failures();
     void images();
@@ -691,6 +722,38 @@ void TestOdtHandler::mimetypeFirstAndStored()
     QCOMPARE(rebuilt.mid(38, 39), QByteArray("application/vnd.oasis.opendocument.text"));
 }
 
+// The root start tag of a changed part is the part's own, found after the prolog and decoded as
+// the part is: the rebuilt content reads again with every declaration of its root.
+void TestOdtHandler::rootTagAfterTheProlog_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QString body = QStringLiteral("<text:p>Caf\u00e9 au lait</text:p><text:p>Second</text:p>");
+    QTest::newRow("comment naming an element") << contentWithProlog("\n<!-- converted from <old> format -->\n", body);
+    QTest::newRow("instruction holding a start tag")
+        << contentWithProlog("<?converter <office:document-content xmlns:office=\"urn:old\">?>", body);
+    QByteArray latin1 = contentWithProlog("<!-- <old> -->", body);
+    latin1 = QString::fromUtf8(latin1).toLatin1().replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+    QTest::newRow("ISO-8859-1") << latin1;
+    const QString text = QString::fromUtf8(contentXml(body)).replace(QLatin1String("UTF-8"), QLatin1String("UTF-16"));
+    QTest::newRow("UTF-16")
+        << QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+void TestOdtHandler::rootTagAfterTheProlog()
+{
+    QFETCH(QByteArray, content);
+    const QByteArray pkg = package(content);
+    QCOMPARE(extractSources(pkg), (QStringList{QStringLiteral("Caf\u00e9 au lait"), QStringLiteral("Second")}));
+    const QStringList translations{QStringLiteral("Milchkaff\u00e9e"), QStringLiteral("Zweite")};
+    QByteArray out;
+    QString error;
+    QVERIFY2(OdtHandler().build(pkg, translations, &out, &error), qPrintable(error));
+    QCOMPARE(extractSources(out), translations);
+    const QByteArray part = entry(out, QStringLiteral("content.xml"));
+    QCOMPARE(rootDeclarations(part), rootDeclarations(content));
+    QCOMPARE(rootDeclarations(part).size(), 4);
+}
+
 void TestOdtHandler::failures_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -702,6 +765,23 @@ void TestOdtHandler::failures_data()
     QTest::newRow("broken content") << package("<office:document-content>") << "XML error in line";
     QTest::newRow("broken meta") << package(contentXml("<text:p>x</text:p>"), "<office:document-meta><a>")
                                  << "XML error in line";
+
+    // OpenDocument parts never hold a document type declaration: refused before reading, so that
+    // no entity is expanded.
+    QTest::newRow("document type") << package(contentWithProlog("\n<!DOCTYPE office:document-content>", "<text:p>x</text:p>"))
+                                   << "XML error in line 2: " + kNoDoctype;
+    QTest::newRow("entity used 100,000 times")
+        << package(contentWithProlog("<!DOCTYPE r [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>",
+                                     "<text:p>" + QString(QStringLiteral("&e;")).repeated(100000) + "</text:p>"))
+        << "XML error in line 1: " + kNoDoctype;
+    QByteArray meta = metaXml("<dc:title>T</dc:title>");
+    meta.insert(meta.indexOf("?>") + 2, "<!DOCTYPE office:document-meta>");
+    QTest::newRow("meta with a document type") << package(contentXml("<text:p>x</text:p>"), meta)
+                                               << "XML error in line 1: " + kNoDoctype;
+    // A control character in a name: the writer would have made text:style-name of it.
+    QTest::newRow("control character in an attribute name")
+        << package(contentWithProlog({}, QStringLiteral("<text:p text:style\u0001-name=\"P1\">x</text:p>")))
+        << "XML error in line 1: The document contains a name with a character that XML does not allow in names.";
 }
 
 void TestOdtHandler::failures()

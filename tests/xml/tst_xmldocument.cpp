@@ -57,6 +57,53 @@ QString readBack(const QByteArray& bytes)
     return reader.hasError() ? QStringLiteral("error: ") + reader.errorString() : text;
 }
 
+
+// The namespace declarations of the root start tag as a conforming reader reads them, sorted.
+QStringList rootDeclarations(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringList declarations;
+        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
+        declarations.sort();
+        return declarations;
+    }
+    return {QStringLiteral("error: ") + reader.errorString()};
+}
+
+// UTF-16 of a part whose declaration names UTF-8, naming UTF-16 instead.
+QByteArray utf16(const QByteArray& utf8, bool bom, bool bigEndian = false)
+{
+    QByteArray source = utf8;
+    source.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    const QString text = QString::fromUtf8(source);
+    QByteArray out;
+    if (bom)
+        out = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+// A Word part whose root declares a prefix that only mc:Ignorable names.
+QByteArray wordPart(const QByteArray& prolog, const QByteArray& rootAttributes = {}, const QByteArray& text = "Text")
+{
+    return prolog
+        + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"\r\n"
+          "  xmlns:mc='http://schemas.openxmlformats.org/markup-compatibility/2006'"
+          " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\""
+        + rootAttributes + "><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>";
+}
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
 } // namespace
 
 class TestXmlDocument : public QObject
@@ -124,6 +171,117 @@ private slots:
         QVERIFY(!out.contains("<w:p xmlns"));
         QVERIFY(out.contains("<n:x xmlns:n=\"urn:new\"/>"));
         QCOMPARE(xmlTree(qdom(out)).count(QLatin1String("{urn:new}x[n:x]")), 1);
+    }
+
+    // The root start tag comes back from the part's own text: found after the prolog (the
+    // declaration, comments, instructions) and decoded as the part is, so a "<name" in a
+    // comment or an instruction is never taken for it, and a part in another encoding keeps its
+    // root's characters and every namespace declaration of it.
+    void rootTagAfterTheProlog_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("comment naming an element")
+            << wordPart(kDeclaration + "<!-- converted from <old> format -->\n");
+        QTest::newRow("comment holding a root tag")
+            << wordPart(kDeclaration + "<!--<w:document xmlns:w=\"urn:old\" a='>'>-->");
+        QTest::newRow("instruction holding a start tag")
+            << wordPart(kDeclaration + "<?converter from <w:old a=\"1\"> to Word?>\r\n");
+        QTest::newRow("comment and instruction without a declaration")
+            << wordPart("<!-- <x> --><?p <y>?>\n\n");
+        QTest::newRow("byte order mark and a comment")
+            << wordPart("\xEF\xBB\xBF" + kDeclaration + "<!--<old>-->", " w:x=\"\xC3\xA9\"");
+        QTest::newRow("ISO-8859-1")
+            << wordPart("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- <old> -->",
+                        " w:name=\"Caf\xE9 \xBD\"", "Caf\xE9");
+        QTest::newRow("windows-1252")
+            << wordPart("<?xml version='1.0' encoding='windows-1252'?>", " w:price=\"5 \x80\"", "\x80");
+        QTest::newRow("UTF-16 with a byte order mark")
+            << utf16(wordPart(kDeclaration + "<!-- <old> -->", " w:x=\"\xC3\xA9\""), true);
+        QTest::newRow("UTF-16 without one") << utf16(wordPart(kDeclaration), false);
+        QTest::newRow("UTF-16 big endian") << utf16(wordPart(kDeclaration), true, true);
+    }
+    void rootTagAfterTheProlog()
+    {
+        QFETCH(QByteArray, bytes);
+        XmlDocument doc = compact(bytes);
+        QVERIFY(!doc.documentElement().isNull());
+        XmlElement body = doc.documentElement().firstChildElement();
+        body.appendChild(doc.createElementNS(kW, QStringLiteral("w:p")));
+        QDomDocument reference = qdom(bytes);
+        reference.documentElement().firstChildElement().appendChild(
+            reference.createElementNS(kW, QStringLiteral("w:p")));
+        QCOMPARE(xmlTree(doc), xmlTree(reference));
+        QVERIFY(rootDeclarations(bytes).size() == 3);
+        for (const QByteArray& out : {serializeXml(doc, bytes), serializeXml(reference, bytes)}) {
+            QDomDocument back;
+            QString error;
+            QVERIFY2(parseXml(out, &back, &error), qPrintable(error + QLatin1Char('\n') + QString::fromUtf8(out)));
+            QCOMPARE(xmlTree(back), xmlTree(reference));
+            QCOMPARE(rootDeclarations(out), rootDeclarations(bytes));
+            QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"") || !bytes.contains("<?xml"));
+        }
+    }
+
+    // Where the root cannot be copied (the part's root was empty, or the tree's root differs
+    // from the one in the bytes), it is written from the tree, still with every declaration
+    // of the part's root.
+    void rootFromTheTreeKeepsItsDeclarations_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("change");
+        const QByteArray empty = kDeclaration
+            + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+              "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+              "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\"/>";
+        QTest::newRow("empty root given a child") << empty << 0;
+        QTest::newRow("empty UTF-16 root given a child") << utf16(empty, true) << 0;
+        QTest::newRow("root attribute changed") << wordPart(kDeclaration, " w:x=\"1\"") << 1;
+        QTest::newRow("root attribute added") << wordPart(kDeclaration) << 2;
+        QTest::newRow("root emptied") << wordPart(kDeclaration) << 3;
+    }
+    void rootFromTheTreeKeepsItsDeclarations()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, change);
+        XmlDocument doc = compact(bytes);
+        XmlElement root = doc.documentElement();
+        QVERIFY(!root.isNull());
+        switch (change) {
+        case 0:
+            root.appendChild(doc.createElementNS(kW, QStringLiteral("w:body")));
+            break;
+        case 1:
+        case 2:
+            root.setAttributeNS(kW, QStringLiteral("w:x"), QStringLiteral("2 & <3>"));
+            break;
+        default:
+            while (root.hasChildNodes())
+                root.removeChild(root.firstChild());
+            break;
+        }
+        const QByteArray out = serializeXml(doc, bytes);
+        QDomDocument back;
+        QString error;
+        QVERIFY2(parseXml(out, &back, &error), qPrintable(error + QLatin1Char('\n') + QString::fromUtf8(out)));
+        QCOMPARE(xmlTree(back), xmlTree(doc));
+        QCOMPARE(rootDeclarations(out), rootDeclarations(bytes));
+    }
+
+    // The tree of a part with a document type cannot come from parseXml; were the bytes given
+    // all the same, its declaration and entity references are not copied with the root tag.
+    void documentTypeOfTheParsedBytesStaysOut()
+    {
+        const QByteArray parsed = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e \"v<r>\">\n<!-- <r> -->\n]>\n"
+                                  "<r xmlns:p=\"urn:p\" a=\"&e;\"><x/></r>";
+        const XmlDocument doc = compact("<?xml version=\"1.0\"?>\n<r xmlns:p=\"urn:p\" a=\"v&lt;r>\"><x/></r>");
+        QVERIFY(!doc.documentElement().isNull());
+        const QByteArray out = serializeXml(doc, parsed);
+        QDomDocument back;
+        QString error;
+        QVERIFY2(parseXml(out, &back, &error), qPrintable(error + QLatin1Char('\n') + QString::fromUtf8(out)));
+        QCOMPARE(xmlTree(back), xmlTree(doc));
+        QVERIFY(!out.contains("&e;"));
+        QCOMPARE(rootDeclarations(out), QStringList{QStringLiteral("p=urn:p")});
     }
 
     void parseFailsWithLineAndMessage_data()

@@ -5,6 +5,8 @@
 #include "ZipArchive.h"
 
 #include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -185,6 +187,67 @@ QByteArray mutated(QByteArray bytes, QRandomGenerator& random)
     return bytes;
 }
 
+// The part in UTF-16 (little endian, with a byte order mark when asked), its declaration naming
+// UTF-16 when it names an encoding.
+QByteArray utf16(QByteArray utf8, bool bom)
+{
+    utf8.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray out = bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (const QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+// One element <r> with `count` attributes a0, a1, ... (each prefixed with `prefix` when given)
+// after `declarations`, and a text inside; `declaration` goes first.
+QByteArray manyAttributes(int count, const QByteArray& declarations = {}, const QByteArray& prefix = {},
+                          const QByteArray& declaration = {})
+{
+    QByteArray out = declaration + "<r" + declarations;
+    out.reserve(out.size() + qsizetype(count) * 12 + 16);
+    for (int i = 0; i < count; ++i)
+        out += " " + prefix + "a" + QByteArray::number(i) + "=\"" + QByteArray::number(i % 7) + "\"";
+    return out + ">x</r>";
+}
+
+// parseXml's error for a part that every path must refuse: the fast path gives up, and the
+// reader's loop, parseXml on the compact DOM and parseXml on QDomDocument fail with one text.
+QString refusal(const QByteArray& bytes)
+{
+    XmlDocument fast;
+    if (XmlParser::parseFast(bytes, fast))
+        return QStringLiteral("accepted by the fast path");
+    XmlDocument doc;
+    QString reader;
+    if (XmlParser::parseWithReader(bytes, doc, &reader))
+        return QStringLiteral("accepted by the reader");
+    XmlDocument combined;
+    QString compact;
+    if (parseXml(bytes, combined, &compact))
+        return QStringLiteral("accepted by parseXml");
+    QDomDocument dom;
+    QString viaDom;
+    if (parseXml(bytes, &dom, &viaDom))
+        return QStringLiteral("accepted by parseXml into QDomDocument");
+    if (compact != reader || viaDom != reader)
+        return QStringLiteral("different texts: %1 | %2 | %3").arg(reader, compact, viaDom);
+    return reader;
+}
+
+const QString kNoDoctype = QStringLiteral(
+    "The document contains a document type declaration, which Word and OpenDocument files never have.");
+const QString kBadName = QStringLiteral("The document contains a name with a character that XML does not allow in names.");
+
+QString tooManyAttributes()
+{
+    return QStringLiteral("An element has more than %1 attributes, which Word and OpenDocument files never have.")
+        .arg(kMaxXmlAttributes);
+}
+
+
 // Hand-written inputs around every construct the fast path handles or leaves to the reader, and
 // whether the fast path should take them.
 struct Tricky
@@ -193,6 +256,8 @@ struct Tricky
     QByteArray bytes;
     bool fast;
 };
+
+void addAttributeInputs(QList<Tricky>& rows);
 
 QList<Tricky> trickyInputs()
 {
@@ -339,8 +404,36 @@ QList<Tricky> trickyInputs()
     add("attribute without a value", QByteArray("<a b/>"), false);
     add("unquoted value", QByteArray("<a b=1/>"), false);
     add("slash inside a tag", QByteArray("<a / >"), false);
+    addAttributeInputs(rows);
     return rows;
 }
+
+// Many attributes and declarations: the duplicate checks beyond a few, and the bound.
+void addAttributeInputs(QList<Tricky>& rows)
+{
+    const auto add = [&rows](const char* name, const QByteArray& bytes, bool fast) { rows.append({name, bytes, fast}); };
+    QByteArray many = "<a";
+    for (int i = 0; i < 40; ++i)
+        many += " x" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    add("many attributes", many + "/>", true);
+    add("duplicate among many attributes", many + " x17=\"again\"/>", false);
+    add("many attributes in two namespaces",
+        "<a xmlns:p=\"urn:1\" xmlns:q=\"urn:2\"" + many.mid(2).replace(" x", " p:x") + many.mid(2).replace(" x", " q:x")
+            + many.mid(2) + "/>",
+        true);
+    add("duplicate through two prefixes among many",
+        "<a xmlns:p=\"urn:1\" xmlns:q=\"urn:1\"" + many.mid(2).replace(" x", " p:x") + " q:x39=\"2\"/>", false);
+    QByteArray declarations = "<a";
+    for (int i = 0; i < 40; ++i)
+        declarations += " xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+    add("many declarations", declarations + " p3:x=\"1\"/>", true);
+    add("prefix declared twice among many", declarations + " xmlns:p21=\"urn:x\"/>", false);
+    add("attributes at the bound", manyAttributes(kMaxXmlAttributes), true);
+    add("attributes at the bound with a declaration", manyAttributes(kMaxXmlAttributes - 1, " xmlns=\"urn:d\""), true);
+    add("one attribute over the bound", manyAttributes(kMaxXmlAttributes + 1), false);
+    add("declarations count toward the bound", manyAttributes(kMaxXmlAttributes, " xmlns:p=\"urn:p\""), false);
+}
+
 
 } // namespace
 
@@ -384,6 +477,167 @@ private slots:
         QVERIFY(outcome.fast);
     }
 
+    // Word and OpenDocument parts never hold a document type declaration. One is refused before
+    // the part is read, wherever it stands and however the part is encoded, so no entity is
+    // ever expanded.
+    void documentTypeIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
+        const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+        QTest::newRow("before the root") << decl + "<!DOCTYPE r>\n<r/>" << 2;
+        QTest::newRow("with an entity") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>") << 1;
+        QTest::newRow("with a system identifier")
+            << QByteArray("<!-- c -->\n<!DOCTYPE r SYSTEM \"file:///etc/passwd\">\n<r/>") << 2;
+        QTest::newRow("inside the root")
+            << QByteArray("<r>\n<p>a</p>\n<!DOCTYPE r [<!ENTITY e \"x\">]>&e;&e;</r>") << 3;
+        QTest::newRow("in UTF-16 with a byte order mark")
+            << utf16(decl + "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", true) << 2;
+        QTest::newRow("in UTF-16 without one") << utf16(decl + "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false) << 2;
+        QTest::newRow("in ISO-8859-1")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE r [<!ENTITY e \"\xE9\">]><r>&e;</r>")
+            << 1;
+        // One entity of 4,000 characters used 100,000 times: 400 million characters once expanded.
+        const QByteArray bomb = "<!DOCTYPE r [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>\n<r>"
+            + QByteArray("&e;").repeated(100000) + "</r>";
+        QTest::newRow("one entity used 100,000 times") << bomb << 1;
+        // "<!DOCTYPE" inside comments, instructions, CDATA and values is no declaration.
+        QTest::newRow("only mentioned") << QByteArray("<!-- <!DOCTYPE r> --><?p <!DOCTYPE r>?><r a=\"&lt;!DOCTYPE\">"
+                                                      "<![CDATA[<!DOCTYPE r>]]>&lt;!DOCTYPE r></r>")
+                                        << 0;
+    }
+    void documentTypeIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        QElapsedTimer timer;
+        timer.start();
+        if (line == 0) {
+            const Outcome outcome = compareWithReader(bytes);
+            QVERIFY2(outcome.difference.isEmpty(), qPrintable(outcome.difference));
+            QVERIFY(outcome.fast);
+            return;
+        }
+        QCOMPARE(refusal(bytes), QStringLiteral("XML error in line %1: %2").arg(line).arg(kNoDoctype));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // An element holds at most kMaxXmlAttributes attributes, namespace declarations included;
+    // beyond that the part is refused at once, whichever path would read it.
+    void attributesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
+        QTest::newRow("one over the bound") << manyAttributes(kMaxXmlAttributes + 1) << 1;
+        QTest::newRow("declarations count")
+            << manyAttributes(kMaxXmlAttributes - 1, " xmlns:p=\"urn:p\" xmlns=\"urn:d\"", "p:") << 1;
+        QTest::newRow("on the reader's path")
+            << manyAttributes(kMaxXmlAttributes + 1, {}, {}, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") << 2;
+        QTest::newRow("in UTF-16") << utf16(manyAttributes(kMaxXmlAttributes + 1), true) << 1;
+        QTest::newRow("below other elements")
+            << "<w xmlns:p=\"urn:p\">\n<q/>\n" + manyAttributes(kMaxXmlAttributes + 1, {}, "p:") + "</w>" << 3;
+        // 200,000 attributes took a minute on both paths when every pair was compared.
+        QTest::newRow("200,000 attributes") << manyAttributes(200000) << 1;
+    }
+    void attributesAreBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(refusal(bytes), QStringLiteral("XML error in line %1: %2").arg(line).arg(tooManyAttributes()));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Elements with as many attributes as allowed cost the fast path linear time (comparing
+    // every pair, 400 elements at the bound took 17 s in a debug build).
+    void duplicateCheckTakesLinearTime()
+    {
+        QByteArray bytes = "<w xmlns:p=\"urn:p\" xmlns:q=\"urn:p2\">";
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray prefix = i % 3 == 0 ? QByteArray() : i % 3 == 1 ? QByteArray("p:") : QByteArray("q:");
+            bytes += manyAttributes(kMaxXmlAttributes, {}, prefix);
+        }
+        bytes += "</w>";
+        QElapsedTimer timer;
+        timer.start();
+        XmlDocument doc;
+        QVERIFY(XmlParser::parseFast(bytes, doc));
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(doc.documentElement().firstChildElement().attributes().count(), kMaxXmlAttributes);
+        // A duplicate at the end of many is found on both paths.
+        QByteArray duplicate = manyAttributes(kMaxXmlAttributes - 1, {}, "p:", {});
+        duplicate.insert(duplicate.lastIndexOf(">x</r>"), " p:a17=\"x\"");
+        duplicate.insert(2, " xmlns:p=\"urn:p\"");
+        QCOMPARE(duplicate.count("=\""), kMaxXmlAttributes + 1);
+        duplicate.remove(duplicate.indexOf(" p:a0=\"0\""), 9);
+        QVERIFY(!XmlParser::parseFast(duplicate, doc));
+        QString error;
+        QVERIFY(!parseXml(duplicate, doc, &error));
+        QVERIFY2(error.contains(QLatin1String("p:a17")), qPrintable(error));
+    }
+
+    // QXmlStreamReader lets through some names and declarations that XML forbids; the writer
+    // would then drop the control characters and turn a name into another. Such parts are
+    // refused on the reader's path as well.
+    void forbiddenNamesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QString twice = QStringLiteral("The namespace prefix \"%1\" is declared twice on one element.");
+        QTest::newRow("U+0001 in an attribute name")
+            << QByteArray("<text:p xmlns:text=\"urn:t\" text:style\x01-name=\"P1\"/>") << kBadName;
+        QTest::newRow("U+0000 in an attribute name") << QByteArray("<a xm\0lns=\"\"/>", 14) << kBadName;
+        QTest::newRow("U+000B in an attribute name") << QByteArray("<a b\x0B=\"1\"/>") << kBadName;
+        QTest::newRow("U+001F in a declared prefix") << QByteArray("<a xmlns:p\x1F=\"urn:p\"/>") << kBadName;
+        QTest::newRow("U+0001 in an instruction target") << QByteArray("<a><?h\x01i?></a>") << kBadName;
+        QTest::newRow("U+0001 ending an instruction target") << QByteArray("<a><?hi\x01?></a>") << kBadName;
+        QTest::newRow("local name starting with a hyphen") << QByteArray("<a xmlns:p=\"urn:p\" p:-b=\"1\"/>") << kBadName;
+        QTest::newRow("local name starting with a digit") << QByteArray("<a xmlns:p=\"urn:p\" p:1b=\"1\"/>") << kBadName;
+        QTest::newRow("local name starting with a middle dot")
+            << QByteArray("<a xmlns:p=\"urn:p\" p:\xC2\xB7" "b=\"1\"/>") << kBadName;
+        QTest::newRow("declared prefix starting with a hyphen") << QByteArray("<a xmlns:-p=\"urn:p\"/>") << kBadName;
+        QTest::newRow("prefix declared twice")
+            << QByteArray("<a xmlns:p=\"urn:1\" xmlns:p=\"urn:2\"/>") << twice.arg(QLatin1String("p"));
+        QTest::newRow("prefix declared twice alike")
+            << QByteArray("<a><b xmlns:p=\"urn:1\" xmlns:q=\"urn:2\" xmlns:p=\"urn:1\"/></a>") << twice.arg(QLatin1String("p"));
+        QTest::newRow("default namespace declared twice")
+            << QByteArray("<a xmlns=\"urn:1\" xmlns=\"urn:1\"/>")
+            << QStringLiteral("The default namespace is declared twice on one element.");
+        QTest::newRow("in UTF-16") << utf16("<a xmlns:p=\"urn:p\" p:b\x01=\"1\"/>", true) << kBadName;
+    }
+    void forbiddenNamesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QCOMPARE(refusal(bytes), QStringLiteral("XML error in line 1: ") + message);
+    }
+
+    // Names that XML allows still read, on the reader's path too.
+    void allowedNamesStay_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("non-ASCII names")
+            << QByteArray("<\xC3\xA4:\xC3\xB6 xmlns:\xC3\xA4=\"urn:\xC3\xBC\" \xC3\xA4:\xC3\x9F=\"1\" \xC3\x9F=\"2\">"
+                          "<\xE6\x97\xA5\xE6\x9C\xAC/><?\xC3\xA9t x?></\xC3\xA4:\xC3\xB6>");
+        QTest::newRow("middle dot, digits and combining marks inside names")
+            << QByteArray("<a xmlns:p=\"urn:p\" p:b\xC2\xB7" "c=\"1\" p:d1-2.3=\"2\" e\xCC\x81=\"3\"/>");
+        QTest::newRow("astral name characters") << QByteArray("<a \xF0\x90\x80\x80=\"1\"/>");
+        QTest::newRow("prefixes like xmlns") << QByteArray("<a xmlns:xmlnsx=\"urn:x\" xmlnsx:b=\"1\" xmlnsy=\"2\"/>");
+        QTest::newRow("one prefix on two elements")
+            << QByteArray("<a xmlns:p=\"urn:1\"><b xmlns:p=\"urn:2\"/><c xmlns:p=\"urn:1\" xmlns=\"urn:d\"/></a>");
+        QTest::newRow("in UTF-16") << utf16("<a xmlns:p=\"urn:p\" p:b=\"1\"><?t x?></a>", true);
+    }
+    void allowedNamesStay()
+    {
+        QFETCH(QByteArray, bytes);
+        const Outcome outcome = compareWithReader(bytes);
+        QVERIFY2(outcome.difference.isEmpty(), qPrintable(outcome.difference));
+        XmlDocument doc;
+        QString error;
+        QVERIFY2(parseXml(bytes, doc, &error), qPrintable(error));
+    }
+
     // Damaged copies of the fixture parts and the inputs above: whatever the fast path accepts, the reader reads alike.
     void mutatedPartsMatchTheReader()
     {
@@ -392,7 +646,7 @@ private slots:
                     parts.end());
         QVERIFY(!parts.isEmpty());
         for (const Tricky& row : trickyInputs()) {
-            if (row.fast)
+            if (row.fast && row.bytes.size() <= 20000)
                 parts.append({QString::fromLatin1(row.name), row.bytes});
         }
         QRandomGenerator random(19);
