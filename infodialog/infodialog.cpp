@@ -237,8 +237,6 @@ bool InfoDialog::waitForDownload(bool* ok)
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    progress.setValue(0);
-    progress.show();
 
     QEventLoop loop;
     bool finished = false;
@@ -256,15 +254,23 @@ bool InfoDialog::waitForDownload(bool* ok)
             *ok = success;
             loop.quit();
         });
-    const QMetaObject::Connection onCancel = connect(&progress, &QProgressDialog::canceled, &loop, [&]() {
+    const auto cancel = [&]() {
         if (finished)
             return;
         cancelled = true;
         checker->cancel();
         loop.quit();
-    });
+    };
+    const QMetaObject::Connection onCancel = connect(&progress, &QProgressDialog::canceled, &loop, cancel);
+    // Escape pressed before the dialog is the active window only rejects (hides) it.
+    const QMetaObject::Connection onReject = connect(&progress, &QDialog::rejected, &loop, cancel);
 
-    checker->download();
+    // Shown only once connected, so that no cancel goes unseen; a download cancelled that early
+    // is never started.
+    progress.setValue(0);
+    progress.show();
+    if (!cancelled)
+        checker->download();
     // Nothing was started (no verified setup address): treat it like a cancel.
     if (!finished && !checker->isBusy())
         cancelled = true;
@@ -274,6 +280,7 @@ bool InfoDialog::waitForDownload(bool* ok)
     disconnect(onProgress);
     disconnect(onFinished);
     disconnect(onCancel);
+    disconnect(onReject);
     progress.hide();
     return !cancelled;
 }

@@ -81,6 +81,26 @@ void clickUpdateLater(const InfoDialog& dialog)
     QTimer::singleShot(0, updateButton(dialog), &QPushButton::click);
 }
 
+// Presses Escape in a progress dialog as soon as events are handled after it shows, the
+// earliest a user could.
+class EscapeOnShow : public QObject
+{
+public:
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* progress = qobject_cast<QProgressDialog*>(watched);
+        if (progress && event->type() == QEvent::Show && !pressed) {
+            pressed = true;
+            QMetaObject::invokeMethod(
+                progress, [progress]() { QTest::keyClick(progress, Qt::Key_Escape); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestInfoDialog : public QObject
@@ -386,14 +406,16 @@ void TestInfoDialog::setupThatCannotStartIsReported()
 
 void TestInfoDialog::cancelledDownloadIsQuiet_data()
 {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("cancel button") << false;
-    QTest::newRow("escape key") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel button") << "cancel button";
+    QTest::newRow("escape key") << "escape key";
+    // The dialog may take events the moment it shows, before the download has even started.
+    QTest::newRow("escape key as it shows") << "escape as it shows";
 }
 
 void TestInfoDialog::cancelledDownloadIsQuiet()
 {
-    QFETCH(bool, escape);
+    QFETCH(QString, how);
     server->setBody(QStringLiteral("/update.json"), manifestFor("setup"));
     TestHttpsServer::Response slow;
     slow.body = "setup";
@@ -409,24 +431,33 @@ void TestInfoDialog::cancelledDownloadIsQuiet()
     DialogDriver driver;
     driver.pushMessageBox(QMessageBox::Yes);
     QString progressLabel;
-    driver.pushFor<QProgressDialog>([&](QProgressDialog* progress) {
-        progressLabel = progress->labelText();
-        QCOMPARE(progress->windowModality(), Qt::WindowModal);
-        auto* cancel = progress->findChild<QPushButton*>();
-        QVERIFY(cancel);
-        QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
-        if (escape)
-            QTest::keyClick(progress, Qt::Key_Escape);
-        else
-            cancel->click();
-    });
+    EscapeOnShow escapeOnShow;
+    if (how == "escape as it shows") {
+        qApp->installEventFilter(&escapeOnShow);
+    } else {
+        driver.pushFor<QProgressDialog>([&](QProgressDialog* progress) {
+            progressLabel = progress->labelText();
+            QCOMPARE(progress->windowModality(), Qt::WindowModal);
+            auto* cancel = progress->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+            if (how == "escape key")
+                QTest::keyClick(progress, Qt::Key_Escape);
+            else
+                cancel->click();
+        });
+    }
     QElapsedTimer clock;
     clock.start();
     clickUpdateLater(dialog);
     QVERIFY(driver.waitDone());
     QVERIFY(clock.elapsed() < 3000);
+    qApp->removeEventFilter(&escapeOnShow);
 
-    QCOMPARE(progressLabel, QStringLiteral("Lade Update 1.0 …"));
+    if (how == "escape as it shows")
+        QVERIFY(escapeOnShow.pressed);
+    else
+        QCOMPARE(progressLabel, QStringLiteral("Lade Update 1.0 …"));
     QTest::qWait(100);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(!dialog.updateChecker()->isBusy());
