@@ -3,6 +3,7 @@
 #include "FileWriting.h"
 #include "FormatRegistry.h"
 #include "StoreHelpers.h"
+#include "TextHandler.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
 
@@ -37,6 +38,11 @@ qint64 failed(QString* error, const QString& text)
     return -1;
 }
 
+bool isPlainText(const FormatHandler* handler)
+{
+    return dynamic_cast<const TextHandler*>(handler) != nullptr;
+}
+
 // Reads the whole file. It is stored as one value, which SQLite caps; a larger file is refused
 // before it is read, and one that grows while it is read is not read further than that.
 bool readImportBytes(const QString& path, QByteArray* bytes, QString* error)
@@ -54,6 +60,18 @@ bool readImportBytes(const QString& path, QByteArray* bytes, QString* error)
     if (bytes->size() > kMaxImportSize)
         return refuse(error, tooLarge);
     return true;
+}
+
+// Bytes that are not UTF-8 would come into every segment as replacement characters, and the
+// translator would translate a garbled text: such a file is refused, with the line to look at.
+bool refuseUnlessUtf8(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const qsizetype line = TextHandler::firstNonUtf8Line(bytes);
+    if (line == 0)
+        return true;
+    return refuse(error, QStringLiteral("The file %1 is not UTF-8 text: line %2 holds bytes that are not UTF-8. "
+                                        "Save it as UTF-8 and import it again.")
+                             .arg(path, QString::number(line)));
 }
 
 QVariant predecessorId(const QList<StoredSegment>& oldSegments, const SegmentMatch& match)
@@ -112,6 +130,8 @@ bool Project::readImportedFile(const QString& path, ImportedVersion* import, QSt
     import->handler = FormatRegistry::forFile(path);
     if (!import->handler)
         return refuse(error, QStringLiteral("Unsupported file type: %1").arg(QFileInfo(path).suffix()));
+    if (isPlainText(import->handler) && !refuseUnlessUtf8(path, import->bytes, error))
+        return false;
     QString extractError;
     if (!import->handler->extract(import->bytes, &import->segments, &extractError))
         return refuse(error, extractError);

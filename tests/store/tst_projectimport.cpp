@@ -74,6 +74,9 @@ private slots:
     void refused_data();
     void refused();
     void unreadable();
+    void utf8Accepted_data();
+    void utf8Accepted();
+    void storedNonUtf8TextStillExports();
     void refusedWhatCannotBeHeld_data();
     void refusedWhatCannotBeHeld();
     void failureMidwayRollsBack_data();
@@ -314,6 +317,24 @@ void TestProjectImport::refused_data()
         << "The new version must have the same file type as the document (odt).";
     QTest::newRow("unknown document") << "next.txt" << QByteArray("text") << "missing"
                                       << "The new version must have the same file type as the document ().";
+
+    // %1 is the path of the refused file.
+    const QString notUtf8 = QStringLiteral("The file %1 is not UTF-8 text: line %2 holds bytes that are not UTF-8. "
+                                           "Save it as UTF-8 and import it again.");
+    QTest::newRow("UTF-16 little endian") << "notepad.txt" << QByteArray("\xFF\xFEH\0i\0\r\0\n\0", 10) << ""
+                                          << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
+    QTest::newRow("UTF-16 big endian") << "mac.txt" << QByteArray("\xFE\xFF\0H\0i", 6) << ""
+                                       << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
+    QTest::newRow("Latin-1") << "latin1.txt" << QByteArray("Menu\nCaf\xE9 cr\xE8me\n") << ""
+                             << notUtf8.arg(QLatin1String("%1"), QLatin1String("2"));
+    QTest::newRow("sequence cut short at the end") << "cut.txt" << QByteArray("One\r\nTwo\r\nna\xC3\xAF\xE2\x82") << ""
+                                                   << notUtf8.arg(QLatin1String("%1"), QLatin1String("3"));
+    QTest::newRow("overlong slash") << "overlong.txt" << QByteArray("..\xC0\xAF..") << ""
+                                    << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
+    QTest::newRow("encoded surrogate") << "cesu.txt" << QByteArray("a\n\n\xED\xA0\xBD\xED\xB8\x80") << ""
+                                       << notUtf8.arg(QLatin1String("%1"), QLatin1String("3"));
+    QTest::newRow("Latin-1 as a new version") << "next.txt" << QByteArray("Caf\xE9") << "txt"
+                                              << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
 }
 
 void TestProjectImport::refused()
@@ -337,7 +358,7 @@ void TestProjectImport::refused()
     const qint64 result = format.isEmpty() ? project->addDocument(path, &error)
                                            : project->addVersion(document, path, QStringLiteral("c"), &error);
     QCOMPARE(result, -1);
-    QCOMPARE(error, expected);
+    QCOMPARE(error, expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected);
     QCOMPARE(tableCounts(*project), before);
 }
 
@@ -350,6 +371,53 @@ void TestProjectImport::unreadable()
     QVERIFY2(error.startsWith(QStringLiteral("Cannot read %1: ").arg(missing)), qPrintable(error));
     QVERIFY(error.size() > QStringLiteral("Cannot read %1: ").arg(missing).size());
     QCOMPARE(tableCounts(*project), before);
+}
+
+// UTF-8 in all its forms is text, also with a byte-order mark, NUL bytes and noncharacters.
+void TestProjectImport::utf8Accepted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("sources");
+
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9\r\n") << QStringList{"Café"};
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\n", 4) << QStringList{QString::fromUtf8("a\0b", 3)};
+    QTest::newRow("four-byte character and noncharacter")
+        << QByteArray("\xF0\x9F\x98\x80 \xEF\xB7\x90") << QStringList{QStringLiteral("\U0001F600 \uFDD0")};
+}
+
+void TestProjectImport::utf8Accepted()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, sources);
+
+    QString error;
+    const qint64 version = project->addDocument(writeText(QStringLiteral("utf8.txt"), bytes), &error);
+    QVERIFY2(version > 0, qPrintable(error));
+    QStringList stored;
+    for (const SegmentRow& row : project->segments(documentOfVersion(*project, version), QStringLiteral("de")))
+        stored << row.source;
+    QCOMPARE(stored, sources);
+    QCOMPARE(project->versionContent(version), bytes);
+}
+
+// A project may hold a plain-text file from before UTF-8 was required. Its export goes on working:
+// the lines nobody translated keep their bytes, a translated line is written as UTF-8.
+void TestProjectImport::storedNonUtf8TextStillExports()
+{
+    QString error;
+    const qint64 version = project->addDocument(writeText(QStringLiteral("old.txt"), "Caf?\nna?ve\n"), &error);
+    QVERIFY2(version > 0, qPrintable(error));
+    QVERIFY(project->run(QStringLiteral("UPDATE versions SET content=?"), {QByteArray("Caf\xE9\nna\xEFve\n")}));
+    const qint64 document = documentOfVersion(*project, version);
+    QVERIFY(project->addTarget(document, QStringLiteral("de")));
+    const QList<SegmentRow> rows = project->segments(document, QStringLiteral("de"));
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(project->setTranslation(rows.at(1).id, QStringLiteral("de"), QStringLiteral("naïv"), Draft,
+                                    QStringLiteral("manual")));
+
+    const QString output = TestSupport::tempFolder() + QStringLiteral("/old.de.txt");
+    QVERIFY2(project->exportDocument(document, QStringLiteral("de"), output, &error), qPrintable(error));
+    QCOMPARE(TestSupport::readFile(output), QByteArray("Caf\xE9\nna\xC3\xAFv\n"));
 }
 
 // Files the store cannot hold are refused before they are read: the file's bytes are one value,
