@@ -77,6 +77,7 @@ private slots:
     void utf8Accepted_data();
     void utf8Accepted();
     void storedNonUtf8TextStillExports();
+    void plainTextAtItsLimit();
     void refusedWhatCannotBeHeld_data();
     void refusedWhatCannotBeHeld();
     void failureMidwayRollsBack_data();
@@ -420,6 +421,17 @@ void TestProjectImport::storedNonUtf8TextStillExports()
     QCOMPARE(TestSupport::readFile(output), QByteArray("Caf\xE9\nna\xC3\xAFv\n"));
 }
 
+// Plain text has a limit of its own, far below what the store could hold: every line can be a
+// segment, and each costs hundreds of bytes of memory while it is imported and exported.
+void TestProjectImport::plainTextAtItsLimit()
+{
+    const QByteArray bytes = QByteArray(1499999, 'a') + '\n';
+    QString error;
+    const qint64 version = project->addDocument(writeText(QStringLiteral("limit.txt"), bytes), &error);
+    QVERIFY2(version > 0, qPrintable(error));
+    QCOMPARE(project->versionContent(version).size(), qint64(1500000));
+}
+
 // Files the store cannot hold are refused before they are read: the file's bytes are one value,
 // which SQLite caps at 1,000,000,000 bytes, and a package's XML parts must fit in memory as a DOM.
 // The large files are sparse: they take no room on disk.
@@ -430,8 +442,15 @@ void TestProjectImport::refusedWhatCannotBeHeld_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
     const QString tooLarge = QStringLiteral("The file %1 is too large to import (more than 1,000,000,000 bytes).");
+    const QString tooLargeText =
+        QStringLiteral("The file %1 is too large to import (plain text: more than 1,500,000 bytes).");
     QTest::newRow("package over the limit") << "big.docx" << qint64(1000000001) << QByteArray() << tooLarge;
-    QTest::newRow("text over the limit") << "big.txt" << qint64(1000000001) << QByteArray() << tooLarge;
+    QTest::newRow("text over the limit") << "big.txt" << qint64(1000000001) << QByteArray() << tooLargeText;
+    QTest::newRow("text just over its own limit") << "big.txt" << qint64(1500001) << QByteArray() << tooLargeText;
+    QTest::newRow("text suffix in capitals") << "BIG.TXT" << qint64(1500001) << QByteArray() << tooLargeText;
+    // Packages keep the store's limit: this one is read and found to be no package.
+    QTest::newRow("package over the plain-text limit") << "big.docx" << qint64(1500001) << QByteArray()
+                                                       << "The file is not a valid ZIP container.";
     // Read whole and handed to the handler, which finds no archive in the zeros.
     QTest::newRow("package at the limit") << "big.docx" << qint64(1000000000) << QByteArray()
                                           << "The file is not a valid ZIP container.";
