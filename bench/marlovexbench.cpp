@@ -7,6 +7,7 @@
 #include "Project.h"
 #include "RowFitter.h"
 #include "Similarity.h"
+#include "TextHandler.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
 #include "ZipArchive.h"
@@ -1251,6 +1252,122 @@ void benchBigPictures(const QString& folder)
            panelPeak, 200.0, QStringLiteral("MB"));
 }
 
+// Writes a plain-text file of exactly `size` bytes: the lines over and over, and letters x where
+// the next line would not fit (cutting it could leave half a UTF-8 sequence). Returns the number
+// of lines, or -1.
+qint64 writeTextOfSize(const QString& path, const QList<QByteArray>& lines, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    QByteArray chunk;
+    qint64 written = 0;
+    qint64 count = 0;
+    for (qsizetype i = 0; written < size; i = (i + 1) % lines.size()) {
+        const QByteArray& line = lines.at(i);
+        const QByteArray piece = written + line.size() <= size ? line : QByteArray(size - written, 'x');
+        chunk.append(piece);
+        written += piece.size();
+        ++count;
+        if (chunk.size() >= 1024 * 1024 && file.write(chunk) != chunk.size())
+            return -1;
+        if (chunk.size() >= 1024 * 1024)
+            chunk.clear();
+    }
+    return file.write(chunk) == chunk.size() && file.flush() ? count : -1;
+}
+
+// The child of the plain-text figures: imports the file into a new project, then its peak memory.
+int textImportChild(const QString& path, const QString& projectPath)
+{
+    QString error;
+    auto project = Project::create(projectPath, QStringLiteral("bench"), kSource, &error);
+    if (!project || project->addDocument(path, &error) < 0) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// The child of the second-version figures: imports the file again as the next version of the
+// project's first document, then its peak memory.
+int textVersionChild(const QString& path, const QString& projectPath)
+{
+    QString error;
+    auto project = Project::open(projectPath, &error);
+    if (!project || project->documents().isEmpty()
+        || project->addVersion(project->documents().constFirst().id, path, QStringLiteral("again"), &error) < 0) {
+        std::fprintf(stderr, "second version failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// Stores "Ü " and the source as the draft of every segment of the project's first document that
+// has no translation yet.
+void translateAllBySql(const QString& projectPath)
+{
+    QString error;
+    auto project = Project::open(projectPath, &error);
+    if (!project || project->documents().isEmpty())
+        return;
+    const qint64 doc = project->documents().constFirst().id;
+    project->addTarget(doc, kTarget);
+    project->run(QStringLiteral("INSERT OR IGNORE INTO translations(segment_id,lang,text,status,updated_at) "
+                                "SELECT s.id,?,'Ü '||s.source,1,? FROM segments s JOIN versions v ON v.id=s.version_id "
+                                "WHERE v.doc_id=?"),
+                 {kTarget, QStringLiteral("2024-01-01T00:00:00Z"), doc});
+}
+
+// Peak memory of the import of a plain-text file at the largest size the import admits, of a
+// second version in which every line is edited (the most work for the version matching) after
+// the first was translated, and of the export of that version with every segment translated,
+// each in a process of its own.
+void measureTextShape(const QString& folder, const QString& shape, const QList<QByteArray>& lines,
+                      const QList<QByteArray>& editedLines)
+{
+    const QString path = folder + QStringLiteral("/text.txt");
+    const QString editedPath = folder + QStringLiteral("/text-v2.txt");
+    const QString projectPath = folder + QStringLiteral("/text.mlvx");
+    const QString outputPath = folder + QStringLiteral("/text.de.txt");
+    const qint64 count = writeTextOfSize(path, lines, TextHandler::kMaxImportSize);
+    const qint64 editedCount = writeTextOfSize(editedPath, editedLines, TextHandler::kMaxImportSize);
+    const QString file = QStringLiteral("a %1-byte plain-text file of %2 (%3 lines)")
+                             .arg(grouped(int(TextHandler::kMaxImportSize)), shape, grouped(int(count)));
+    report(QStringLiteral("peak memory of the import of ") + file,
+           childPeak({QStringLiteral("--text-import-child"), path, projectPath}), 1000.0, QStringLiteral("MB"));
+    translateAllBySql(projectPath);
+    report(QStringLiteral("peak memory of the import of a second version with every line edited, the first one "
+                          "translated (%1 lines)")
+               .arg(grouped(int(editedCount))),
+           childPeak({QStringLiteral("--text-version-child"), editedPath, projectPath}), 1000.0, QStringLiteral("MB"));
+    translateAllBySql(projectPath);
+    report(QStringLiteral("peak memory of the export of that version, every line translated"),
+           childPeak({QStringLiteral("--export-child"), projectPath, outputPath}), 1000.0, QStringLiteral("MB"));
+    for (const QString& written : {path, editedPath, projectPath, outputPath})
+        QFile::remove(written);
+}
+
+// Two shapes of plain text: prose (a corpus sentence per line between guillemets, so that every
+// line holds non-ASCII letters) and one-letter lines, the most segments a file can hold. The
+// sentences come from a corpus of their own, so the scenarios after this one see the same data
+// whether it runs or not.
+void benchPlainText(const QString& folder)
+{
+    Corpus corpus(kSeed);
+    QList<QByteArray> prose;
+    QList<QByteArray> editedProse;
+    for (int i = 0; i < 20000; ++i) {
+        const QString sentence = corpus.sentence();
+        prose << "\xC2\xBB " + sentence.toUtf8() + " \xC2\xAB\n";
+        editedProse << "\xC2\xBB " + corpus.nearDuplicate(sentence).toUtf8() + " \xC2\xAB\n";
+    }
+    measureTextShape(folder, QStringLiteral("prose lines"), prose, editedProse);
+    measureTextShape(folder, QStringLiteral("one-letter lines"), {"x\n"}, {"y\n"});
+}
+
 void printTable()
 {
     QTextStream out(stdout);
@@ -1275,6 +1392,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--export-child"))
         return exportChild(app.arguments().at(2), app.arguments().at(3));
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--text-import-child"))
+        return textImportChild(app.arguments().at(2), app.arguments().at(3));
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--text-version-child"))
+        return textVersionChild(app.arguments().at(2), app.arguments().at(3));
     if (app.arguments().size() == 5 && app.arguments().at(1) == QLatin1String("--big-pictures-child"))
         return bigPictureChild(app.arguments().at(2), app.arguments().at(3), app.arguments().at(4));
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-lookups"))
@@ -1287,7 +1408,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     // Scenario names as arguments run only those: matching, longline, word, realword, pictures,
-    // pretranslation, confirm, suggestions, rows, large.
+    // text, pretranslation, confirm, suggestions, rows, large.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
@@ -1301,6 +1422,8 @@ int main(int argc, char* argv[])
         benchRealisticWord(folder.path());
     if (wanted("pictures"))
         benchBigPictures(folder.path());
+    if (wanted("text"))
+        benchPlainText(folder.path());
     if (wanted("pretranslation"))
         benchPreTranslation(folder.path(), corpus);
     if (wanted("confirm"))

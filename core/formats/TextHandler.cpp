@@ -18,6 +18,25 @@ struct TextModel
     QList<QByteArray> endings;
 };
 
+// Calls visit(line, ending) for every line of the text: LF, CR LF and a lone CR end a line, and
+// the last line has no ending. Stops early when visit returns false.
+template <typename Visit>
+void forEachLine(QByteArrayView text, Visit visit)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        const qsizetype endLength = c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n' ? 2 : 1;
+        if (!visit(text.sliced(start, i - start), text.sliced(i, endLength)))
+            return;
+        i += endLength - 1;
+        start = i + 1;
+    }
+    visit(text.sliced(start), QByteArrayView());
+}
+
 TextModel readModel(const QByteArray& data)
 {
     TextModel model;
@@ -26,19 +45,11 @@ TextModel readModel(const QByteArray& data)
         model.byteOrderMark = true;
         body = body.sliced(kByteOrderMark.size());
     }
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const char c = body.at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        const qsizetype endLength = c == '\r' && i + 1 < body.size() && body.at(i + 1) == '\n' ? 2 : 1;
-        model.lines.append(body.sliced(start, i - start).toByteArray());
-        model.endings.append(body.sliced(i, endLength).toByteArray());
-        i += endLength - 1;
-        start = i + 1;
-    }
-    model.lines.append(body.sliced(start).toByteArray());
-    model.endings.append(QByteArray());
+    forEachLine(body, [&model](QByteArrayView line, QByteArrayView ending) {
+        model.lines.append(line.toByteArray());
+        model.endings.append(ending.toByteArray());
+        return true;
+    });
     return model;
 }
 
@@ -110,6 +121,22 @@ bool TextHandler::process(const QByteArray& data, QList<Segment>* segments, cons
     for (qsizetype i = 0; i < model.lines.size(); ++i)
         out->append(model.lines.at(i) + model.endings.at(i));
     return true;
+}
+
+qsizetype TextHandler::firstNonUtf8Line(const QByteArray& data)
+{
+    // No line end byte can sit inside a UTF-8 sequence, so checking line by line is checking the
+    // whole text. A byte-order mark is itself valid UTF-8.
+    qsizetype number = 0;
+    qsizetype found = 0;
+    forEachLine(data, [&number, &found](QByteArrayView line, QByteArrayView) {
+        ++number;
+        if (line.isValidUtf8())
+            return true;
+        found = number;
+        return false;
+    });
+    return found;
 }
 
 } // namespace Marlovex

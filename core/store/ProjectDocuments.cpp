@@ -3,12 +3,14 @@
 #include "FileWriting.h"
 #include "FormatRegistry.h"
 #include "StoreHelpers.h"
+#include "TextHandler.h"
 #include "TranslationMemory.h"
 #include "VersionMatcher.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -37,23 +39,44 @@ qint64 failed(QString* error, const QString& text)
     return -1;
 }
 
-// Reads the whole file. It is stored as one value, which SQLite caps; a larger file is refused
-// before it is read, and one that grows while it is read is not read further than that.
-bool readImportBytes(const QString& path, QByteArray* bytes, QString* error)
+bool isPlainText(const FormatHandler* handler)
+{
+    return dynamic_cast<const TextHandler*>(handler) != nullptr;
+}
+
+// Reads the whole file. It is stored as one value, which SQLite caps; plain text has a lower
+// limit of its own. A larger file is refused before it is read, and one that grows while it is
+// read is not read further than that.
+bool readImportBytes(const QString& path, bool plainText, QByteArray* bytes, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const qint64 limit = plainText ? TextHandler::kMaxImportSize : kMaxImportSize;
     const QString tooLarge =
-        QStringLiteral("The file %1 is too large to import (more than 1,000,000,000 bytes).").arg(path);
-    if (file.size() > kMaxImportSize)
+        (plainText ? QStringLiteral("The file %1 is too large to import (plain text: more than %2 bytes).")
+                   : QStringLiteral("The file %1 is too large to import (more than %2 bytes)."))
+            .arg(path, QLocale(QLocale::English).toString(limit));
+    if (file.size() > limit)
         return refuse(error, tooLarge);
-    *bytes = file.read(kMaxImportSize + 1);
+    *bytes = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError)
         return refuse(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    if (bytes->size() > kMaxImportSize)
+    if (bytes->size() > limit)
         return refuse(error, tooLarge);
     return true;
+}
+
+// Bytes that are not UTF-8 would come into every segment as replacement characters, and the
+// translator would translate a garbled text: such a file is refused, with the line to look at.
+bool refuseUnlessUtf8(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const qsizetype line = TextHandler::firstNonUtf8Line(bytes);
+    if (line == 0)
+        return true;
+    return refuse(error, QStringLiteral("The file %1 is not UTF-8 text: line %2 holds bytes that are not UTF-8. "
+                                        "Save it as UTF-8 and import it again.")
+                             .arg(path, QString::number(line)));
 }
 
 QVariant predecessorId(const QList<StoredSegment>& oldSegments, const SegmentMatch& match)
@@ -107,11 +130,14 @@ qint64 Project::importVersion(qint64 documentId, const QString& path, const QStr
 
 bool Project::readImportedFile(const QString& path, ImportedVersion* import, QString* error)
 {
-    if (!readImportBytes(path, &import->bytes, error))
-        return false;
     import->handler = FormatRegistry::forFile(path);
+    const bool plainText = isPlainText(import->handler);
+    if (!readImportBytes(path, plainText, &import->bytes, error))
+        return false;
     if (!import->handler)
         return refuse(error, QStringLiteral("Unsupported file type: %1").arg(QFileInfo(path).suffix()));
+    if (plainText && !refuseUnlessUtf8(path, import->bytes, error))
+        return false;
     QString extractError;
     if (!import->handler->extract(import->bytes, &import->segments, &extractError))
         return refuse(error, extractError);

@@ -31,6 +31,8 @@ private slots:
     void processAppends();
     void build_data();
     void build();
+    void firstNonUtf8Line_data();
+    void firstNonUtf8Line();
 };
 
 void TestTextHandler::identity()
@@ -155,6 +157,45 @@ void TestTextHandler::build()
     QVERIFY(handler.build(data, translations, &out, &error));
     QCOMPARE(out, expected);
     QCOMPARE(error, QStringLiteral("untouched"));
+}
+
+void TestTextHandler::firstNonUtf8Line_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("empty file") << QByteArray() << 0;
+    QTest::newRow("ASCII") << QByteArray("one\ntwo\n") << 0;
+    QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n") << 0;
+    QTest::newRow("NUL bytes are UTF-8") << QByteArray("a\0b\n\0", 5) << 0;
+    QTest::newRow("four-byte character and U+10FFFF") << QByteArray("\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF") << 0;
+    QTest::newRow("noncharacters are UTF-8") << QByteArray("\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90") << 0;
+    QTest::newRow("UTF-16 little endian with its mark") << QByteArray("\xFF\xFEH\0i\0\n\0", 8) << 1;
+    QTest::newRow("UTF-16 big endian with its mark") << QByteArray("\xFE\xFF\0H\0i\0\n", 8) << 1;
+    QTest::newRow("Latin-1 on the third line") << QByteArray("one\ntwo\ncaf\xE9\n") << 3;
+    QTest::newRow("Windows-1252 quotes") << QByteArray("\x93quoted\x94") << 1;
+    QTest::newRow("sequence cut short at the end") << QByteArray("ok\nab\xE2\x82") << 2;
+    QTest::newRow("lead byte alone at the end") << QByteArray("ok\n\xC3") << 2;
+    QTest::newRow("sequence cut by a line end") << QByteArray("\xC3\n\xA9") << 1;
+    QTest::newRow("lone continuation byte") << QByteArray("fine\na\x80" "b") << 2;
+    QTest::newRow("overlong two bytes") << QByteArray("\xC0\x80") << 1;
+    QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << 1;
+    QTest::newRow("overlong four bytes") << QByteArray("\xF0\x8F\xBF\xBF") << 1;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 1;
+    QTest::newRow("surrogate pair encoded one by one") << QByteArray("\xED\xA0\xBD\xED\xB8\x80") << 1;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 1;
+    QTest::newRow("five-byte form") << QByteArray("\xF8\x88\x80\x80\x80") << 1;
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r\xE9") << 3;
+    QTest::newRow("CR LF ends one line") << QByteArray("a\r\nb\r\n\xE9") << 3;
+    QTest::newRow("first of several") << QByteArray("\xE9\n\xE9") << 1;
+}
+
+// Plain text is imported only as UTF-8; the line points the translator at the first bad place.
+void TestTextHandler::firstNonUtf8Line()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, expected);
+    QCOMPARE(TextHandler::firstNonUtf8Line(data), qsizetype(expected));
 }
 
 MARLOVEX_TEST_MAIN(TestTextHandler)

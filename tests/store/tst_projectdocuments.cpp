@@ -190,7 +190,10 @@ void TestProjectDocuments::exportDocument()
                             "Delta four\r\n"
                             "caf\xE9 five\r\n"
                             "Epsilon six\r\n");
-    const qint64 document = import(source);
+    // The Latin-1 line is stored as a file from before plain text had to be UTF-8 (the import
+    // refuses it now): the export still writes it back byte for byte.
+    const qint64 document = import(QByteArray(source).replace("caf\xE9", "caf\xC3\xA9"));
+    QVERIFY(project->run(QStringLiteral("UPDATE versions SET content=? WHERE doc_id=?"), {source, document}));
     const qint64 other = import("Other document\n");
     const QList<SegmentRow> rows = project->segments(document, QStringLiteral("de"));
     QCOMPARE(rows.size(), 6);

@@ -74,6 +74,10 @@ private slots:
     void refused_data();
     void refused();
     void unreadable();
+    void utf8Accepted_data();
+    void utf8Accepted();
+    void storedNonUtf8TextStillExports();
+    void plainTextAtItsLimit();
     void refusedWhatCannotBeHeld_data();
     void refusedWhatCannotBeHeld();
     void failureMidwayRollsBack_data();
@@ -314,6 +318,24 @@ void TestProjectImport::refused_data()
         << "The new version must have the same file type as the document (odt).";
     QTest::newRow("unknown document") << "next.txt" << QByteArray("text") << "missing"
                                       << "The new version must have the same file type as the document ().";
+
+    // %1 is the path of the refused file.
+    const QString notUtf8 = QStringLiteral("The file %1 is not UTF-8 text: line %2 holds bytes that are not UTF-8. "
+                                           "Save it as UTF-8 and import it again.");
+    QTest::newRow("UTF-16 little endian") << "notepad.txt" << QByteArray("\xFF\xFEH\0i\0\r\0\n\0", 10) << ""
+                                          << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
+    QTest::newRow("UTF-16 big endian") << "mac.txt" << QByteArray("\xFE\xFF\0H\0i", 6) << ""
+                                       << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
+    QTest::newRow("Latin-1") << "latin1.txt" << QByteArray("Menu\nCaf\xE9 cr\xE8me\n") << ""
+                             << notUtf8.arg(QLatin1String("%1"), QLatin1String("2"));
+    QTest::newRow("sequence cut short at the end") << "cut.txt" << QByteArray("One\r\nTwo\r\nna\xC3\xAF\xE2\x82") << ""
+                                                   << notUtf8.arg(QLatin1String("%1"), QLatin1String("3"));
+    QTest::newRow("overlong slash") << "overlong.txt" << QByteArray("..\xC0\xAF..") << ""
+                                    << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
+    QTest::newRow("encoded surrogate") << "cesu.txt" << QByteArray("a\n\n\xED\xA0\xBD\xED\xB8\x80") << ""
+                                       << notUtf8.arg(QLatin1String("%1"), QLatin1String("3"));
+    QTest::newRow("Latin-1 as a new version") << "next.txt" << QByteArray("Caf\xE9") << "txt"
+                                              << notUtf8.arg(QLatin1String("%1"), QLatin1String("1"));
 }
 
 void TestProjectImport::refused()
@@ -337,7 +359,7 @@ void TestProjectImport::refused()
     const qint64 result = format.isEmpty() ? project->addDocument(path, &error)
                                            : project->addVersion(document, path, QStringLiteral("c"), &error);
     QCOMPARE(result, -1);
-    QCOMPARE(error, expected);
+    QCOMPARE(error, expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected);
     QCOMPARE(tableCounts(*project), before);
 }
 
@@ -352,6 +374,64 @@ void TestProjectImport::unreadable()
     QCOMPARE(tableCounts(*project), before);
 }
 
+// UTF-8 in all its forms is text, also with a byte-order mark, NUL bytes and noncharacters.
+void TestProjectImport::utf8Accepted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("sources");
+
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9\r\n") << QStringList{"Café"};
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\n", 4) << QStringList{QString::fromUtf8("a\0b", 3)};
+    QTest::newRow("four-byte character and noncharacter")
+        << QByteArray("\xF0\x9F\x98\x80 \xEF\xB7\x90") << QStringList{QStringLiteral("\U0001F600 \uFDD0")};
+}
+
+void TestProjectImport::utf8Accepted()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, sources);
+
+    QString error;
+    const qint64 version = project->addDocument(writeText(QStringLiteral("utf8.txt"), bytes), &error);
+    QVERIFY2(version > 0, qPrintable(error));
+    QStringList stored;
+    for (const SegmentRow& row : project->segments(documentOfVersion(*project, version), QStringLiteral("de")))
+        stored << row.source;
+    QCOMPARE(stored, sources);
+    QCOMPARE(project->versionContent(version), bytes);
+}
+
+// A project may hold a plain-text file from before UTF-8 was required. Its export goes on working:
+// the lines nobody translated keep their bytes, a translated line is written as UTF-8.
+void TestProjectImport::storedNonUtf8TextStillExports()
+{
+    QString error;
+    const qint64 version = project->addDocument(writeText(QStringLiteral("old.txt"), "Caf?\nna?ve\n"), &error);
+    QVERIFY2(version > 0, qPrintable(error));
+    QVERIFY(project->run(QStringLiteral("UPDATE versions SET content=?"), {QByteArray("Caf\xE9\nna\xEFve\n")}));
+    const qint64 document = documentOfVersion(*project, version);
+    QVERIFY(project->addTarget(document, QStringLiteral("de")));
+    const QList<SegmentRow> rows = project->segments(document, QStringLiteral("de"));
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(project->setTranslation(rows.at(1).id, QStringLiteral("de"), QStringLiteral("naïv"), Draft,
+                                    QStringLiteral("manual")));
+
+    const QString output = TestSupport::tempFolder() + QStringLiteral("/old.de.txt");
+    QVERIFY2(project->exportDocument(document, QStringLiteral("de"), output, &error), qPrintable(error));
+    QCOMPARE(TestSupport::readFile(output), QByteArray("Caf\xE9\nna\xC3\xAFv\n"));
+}
+
+// Plain text has a limit of its own, far below what the store could hold: every line can be a
+// segment, and each costs hundreds of bytes of memory while it is imported and exported.
+void TestProjectImport::plainTextAtItsLimit()
+{
+    const QByteArray bytes = QByteArray(1499999, 'a') + '\n';
+    QString error;
+    const qint64 version = project->addDocument(writeText(QStringLiteral("limit.txt"), bytes), &error);
+    QVERIFY2(version > 0, qPrintable(error));
+    QCOMPARE(project->versionContent(version).size(), qint64(1500000));
+}
+
 // Files the store cannot hold are refused before they are read: the file's bytes are one value,
 // which SQLite caps at 1,000,000,000 bytes, and a package's XML parts must fit in memory as a DOM.
 // The large files are sparse: they take no room on disk.
@@ -362,8 +442,15 @@ void TestProjectImport::refusedWhatCannotBeHeld_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
     const QString tooLarge = QStringLiteral("The file %1 is too large to import (more than 1,000,000,000 bytes).");
+    const QString tooLargeText =
+        QStringLiteral("The file %1 is too large to import (plain text: more than 1,500,000 bytes).");
     QTest::newRow("package over the limit") << "big.docx" << qint64(1000000001) << QByteArray() << tooLarge;
-    QTest::newRow("text over the limit") << "big.txt" << qint64(1000000001) << QByteArray() << tooLarge;
+    QTest::newRow("text over the limit") << "big.txt" << qint64(1000000001) << QByteArray() << tooLargeText;
+    QTest::newRow("text just over its own limit") << "big.txt" << qint64(1500001) << QByteArray() << tooLargeText;
+    QTest::newRow("text suffix in capitals") << "BIG.TXT" << qint64(1500001) << QByteArray() << tooLargeText;
+    // Packages keep the store's limit: this one is read and found to be no package.
+    QTest::newRow("package over the plain-text limit") << "big.docx" << qint64(1500001) << QByteArray()
+                                                       << "The file is not a valid ZIP container.";
     // Read whole and handed to the handler, which finds no archive in the zeros.
     QTest::newRow("package at the limit") << "big.docx" << qint64(1000000000) << QByteArray()
                                           << "The file is not a valid ZIP container.";
