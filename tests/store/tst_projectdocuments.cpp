@@ -191,8 +191,9 @@ void TestProjectDocuments::exportDocument()
                             "caf\xE9 five\r\n"
                             "Epsilon six\r\n");
     // The Latin-1 line is stored as a file from before plain text had to be UTF-8 (the import
-    // refuses it now): the export still writes it back byte for byte.
-    const qint64 document = import(QByteArray(source).replace("caf\xE9", "caf\xC3\xA9"));
+    // refuses it now), with the source that import read from it (U+FFFD for the byte): the export
+    // still writes it back byte for byte.
+    const qint64 document = import(QByteArray(source).replace("caf\xE9", "caf\xEF\xBF\xBD"));
     QVERIFY(project->run(QStringLiteral("UPDATE versions SET content=? WHERE doc_id=?"), {source, document}));
     const qint64 other = import("Other document\n");
     const QList<SegmentRow> rows = project->segments(document, QStringLiteral("de"));

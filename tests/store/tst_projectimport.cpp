@@ -406,7 +406,10 @@ void TestProjectImport::utf8Accepted()
 void TestProjectImport::storedNonUtf8TextStillExports()
 {
     QString error;
-    const qint64 version = project->addDocument(writeText(QStringLiteral("old.txt"), "Caf?\nna?ve\n"), &error);
+    // As an older import stored it: the file's bytes, and U+FFFD in the sources for each byte
+    // that is not UTF-8.
+    const qint64 version =
+        project->addDocument(writeText(QStringLiteral("old.txt"), "Caf\xEF\xBF\xBD\nna\xEF\xBF\xBDve\n"), &error);
     QVERIFY2(version > 0, qPrintable(error));
     QVERIFY(project->run(QStringLiteral("UPDATE versions SET content=?"), {QByteArray("Caf\xE9\nna\xEFve\n")}));
     const qint64 document = documentOfVersion(*project, version);
