@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PreparedMemories.h"
 #include "Similarity.h"
 #include "Status.h"
 #include "TmCandidateIndex.h"
@@ -283,62 +284,11 @@ private:
     mutable bool transactionOpen = false;
     mutable QString transactionFailure;
 
-    // Prepared memory candidates for quick lookups, per target language; they keep row ids and
-    // sources, targets are read back. The project memory's follow the file: a write of this
-    // connection notes its source and the next request reads that row back, and commits of
-    // other connections (PRAGMA data_version) read the language again. The global memory's are
-    // kept until its file changes.
-    struct ProjectTmIndex
-    {
-        std::shared_ptr<TmCandidateIndex> index;
-        // The rows came in source order, so an entry read back later visits in its place.
-        bool sourceOrder = false;
-        // Read inside a transaction, which may still be rolled back.
-        bool provisional = false;
-        qint64 dataVersion = -1;
-        // Sources written since the last request outside a transaction.
-        QStringList pending;
-    };
-    struct GlobalTmIndex
-    {
-        std::weak_ptr<TranslationMemory> memory;
-        quint64 writes = 0;
-        qint64 dataVersion = -1;
-        std::shared_ptr<TmCandidateIndex> index;
-    };
-    // A global index being prepared in the background since the memory was attached, with the
-    // memory's write count then.
-    struct GlobalTmBuild
-    {
-        std::shared_ptr<TmIndexBuilder> builder;
-        quint64 writes = 0;
-        // Earlier builds of this language that another connection's commit made stale.
-        int staleBuilds = 0;
-    };
-    // The project memory of a language being prepared in the background since the project was
-    // opened, with this connection's data version then (a commit of another connection since
-    // changes it) and the sources this project has written since, which are read back.
-    struct ProjectTmBuild
-    {
-        std::shared_ptr<TmIndexBuilder> builder;
-        qint64 dataVersion = -1;
-        QStringList pending;
-    };
-    QStringList projectTargetLanguages() const;
+    // Prepared memory candidates for quick lookups, per target language, and their background
+    // builds (PreparedMemories); the lookups below score them and read the targets back. Of the
+    // private members, PreparedMemories uses only globalTm and noteSqlError.
+    friend class PreparedMemories;
     void startProjectTmBuilds();
-    bool takeProjectTmBuild(const QString& targetLanguage, qint64 dataVersion, bool inside) const;
-    void startGlobalTmBuilds();
-    bool startGlobalTmBuild(const QString& targetLanguage, int staleBuilds) const;
-    std::shared_ptr<TmCandidateIndex> currentGlobalTmIndex(const QString& targetLanguage, quint64 writes,
-                                                           qint64 dataVersion) const;
-    std::shared_ptr<TmCandidateIndex> takeGlobalTmBuild(const QString& targetLanguage, quint64 writes,
-                                                        qint64 dataVersion) const;
-    qint64 projectDataVersion() const;
-    bool loadTmCache(const QString& targetLanguage, qint64 dataVersion, bool provisional) const;
-    bool applyPendingTm(ProjectTmIndex& prepared, const QString& targetLanguage) const;
-    std::shared_ptr<TmCandidateIndex> projectTmIndex(const QString& targetLanguage) const;
-    std::shared_ptr<TmCandidateIndex> globalTmIndex(const QString& targetLanguage) const;
-    void dropPreparedTm(const QString& targetLanguage) const;
     bool readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
                   TmMatch* match) const;
     // False when a row read back had changed since it was prepared.
@@ -351,10 +301,7 @@ private:
     int scanTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
 
     std::shared_ptr<TranslationMemory> globalTm;
-    mutable QHash<QString, ProjectTmIndex> tmCache;
-    mutable QHash<QString, ProjectTmBuild> tmBuilds;
-    mutable QHash<QString, GlobalTmIndex> globalTmCache;
-    mutable QHash<QString, GlobalTmBuild> globalTmBuilds;
+    mutable PreparedMemories preparedMemories{*this};
 };
 
 } // namespace Marlovex

@@ -75,6 +75,90 @@ enum class FileChange {
     OwnTargetChange,
 };
 
+// Confirms the row's translation through target, with the text "Z<row>" unless told.
+bool confirm(Project& target, const QList<SegmentRow>& rows, int row, const QString& text = QString())
+{
+    return target.setTranslation(rows.at(row).id, QStringLiteral("de"),
+                                 text.isNull() ? QStringLiteral("Z%1").arg(row) : text, Confirmed,
+                                 QStringLiteral("manual"));
+}
+
+// This project writes row 1 in a batch whose commit fails: for a broken foreign key, or for the
+// read lock of another connection (side). lookUpInBatch: it also writes row 2 and looks up its
+// suggestions inside the batch, and writes row 3 after it; otherwise nothing reads the memory
+// before the lookup that follows the change.
+void failBatch(Project& project, TestSupport::SideConnection& side, const QList<SegmentRow>& rows, bool locked,
+               bool lookUpInBatch)
+{
+    QVERIFY(project.beginBatch());
+    QVERIFY(confirm(project, rows, 1));
+    if (lookUpInBatch) {
+        QVERIFY(confirm(project, rows, 2));
+        allSuggestions(project);
+    }
+    if (locked) {
+        QVERIFY(side.db().transaction());
+        QSqlQuery read(side.db());
+        QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM tm")) && read.next());
+        QVERIFY(!project.endBatch());
+        read.finish();
+        QVERIFY(side.db().commit());
+    } else {
+        QVERIFY(spoilCommit(project));
+        QVERIFY(!project.endBatch());
+    }
+    if (lookUpInBatch)
+        QVERIFY(confirm(project, rows, 3));
+}
+
+// Makes a change of the given kind to the project file: through this project, through a second
+// project on the file or through a raw client (side). Before it the memory holds row 0 and perhaps
+// rows 2 and 3 (with the texts "Z<row>"), never rows 4 and 5. A refused write needs the refusal of
+// row 1 installed beforehand. lookUpInBatch: as for failBatch.
+void changeFile(FileChange change, Project& project, TestSupport::SideConnection& side, const QList<SegmentRow>& rows,
+                bool lookUpInBatch)
+{
+    switch (change) {
+    case FileChange::RefusedWrite:
+        QVERIFY(!confirm(project, rows, 1));
+        QVERIFY(confirm(project, rows, 2));
+        QVERIFY(confirm(project, rows, 3));
+        break;
+    case FileChange::FailedBatchCommit:
+    case FileChange::LockedBatchCommit:
+        failBatch(project, side, rows, change == FileChange::LockedBatchCommit, lookUpInBatch);
+        break;
+    case FileChange::SecondProject: {
+        QString error;
+        auto second = Project::open(project.path, &error);
+        QVERIFY2(second, qPrintable(error));
+        QVERIFY(confirm(*second, rows, 4));
+        QVERIFY(second->upsertTm(kSessionLines.at(0), QStringLiteral("de"), QStringLiteral("anders")));
+        break;
+    }
+    case FileChange::RawInsert:
+        QVERIFY2(side.run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
+                                         "VALUES('en','de','%1','roh','2024-01-01T00:00:00Z')")
+                              .arg(kSessionLines.at(5))),
+                 qPrintable(side.lastError));
+        break;
+    case FileChange::RawDelete:
+        QVERIFY2(side.run(QStringLiteral("DELETE FROM tm WHERE source='%1'").arg(kSessionLines.at(0))),
+                 qPrintable(side.lastError));
+        break;
+    case FileChange::RawTargetChange:
+        QVERIFY2(side.run(QStringLiteral("UPDATE tm SET target='roh' WHERE source='%1'").arg(kSessionLines.at(0))),
+                 qPrintable(side.lastError));
+        break;
+    case FileChange::OwnWrite:
+        QVERIFY(confirm(project, rows, 1));
+        break;
+    case FileChange::OwnTargetChange:
+        QVERIFY(confirm(project, rows, 0, QStringLiteral("neu")));
+        break;
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FileChange)
@@ -269,72 +353,16 @@ void TestProjectMemory::suggestionsFollowTheFile()
     const qint64 doc = importText(kSessionLines.join(QLatin1Char('\n')).toUtf8());
     QVERIFY(project->addTarget(doc, QStringLiteral("de")));
     const QList<SegmentRow> rows = project->segments(doc, QStringLiteral("de"));
-    const auto confirm = [&](Project& target, int row) {
-        return target.setTranslation(rows.at(row).id, QStringLiteral("de"), QStringLiteral("Z%1").arg(row), Confirmed,
-                                     QStringLiteral("manual"));
-    };
     TestSupport::SideConnection side(project->path);
     if (change == FileChange::RefusedWrite)
         QVERIFY2(side.refuse(QStringLiteral("BEFORE INSERT ON tm WHEN NEW.source='%1'").arg(kSessionLines.at(1))),
                  qPrintable(side.lastError));
-    QVERIFY(confirm(*project, 0));
+    QVERIFY(confirm(*project, rows, 0));
     QVERIFY(!allSuggestions(*project).isEmpty());
 
-    switch (change) {
-    case FileChange::RefusedWrite:
-        QVERIFY(!confirm(*project, 1));
-        QVERIFY(confirm(*project, 2));
-        QVERIFY(confirm(*project, 3));
-        break;
-    case FileChange::FailedBatchCommit:
-        QVERIFY(project->beginBatch());
-        QVERIFY(confirm(*project, 1));
-        QVERIFY(confirm(*project, 2));
-        allSuggestions(*project);
-        QVERIFY(spoilCommit(*project));
-        QVERIFY(!project->endBatch());
-        QVERIFY(confirm(*project, 3));
-        break;
-    case FileChange::LockedBatchCommit: {
-        QVERIFY(project->beginBatch());
-        QVERIFY(confirm(*project, 1));
-        QVERIFY(confirm(*project, 2));
-        allSuggestions(*project);
-        QVERIFY(side.db().transaction());
-        QSqlQuery read(side.db());
-        QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM tm")) && read.next());
-        QVERIFY(!project->endBatch());
-        read.finish();
-        QVERIFY(side.db().commit());
-        QVERIFY(confirm(*project, 3));
-        break;
-    }
-    case FileChange::SecondProject: {
-        QString error;
-        auto second = Project::open(project->path, &error);
-        QVERIFY2(second, qPrintable(error));
-        QVERIFY(confirm(*second, 1));
-        QVERIFY(second->upsertTm(kSessionLines.at(0), QStringLiteral("de"), QStringLiteral("anders")));
-        break;
-    }
-    case FileChange::RawInsert:
-        QVERIFY2(side.run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
-                                         "VALUES('en','de','%1','roh','2024-01-01T00:00:00Z')")
-                              .arg(kSessionLines.at(4))),
-                 qPrintable(side.lastError));
-        break;
-    case FileChange::RawDelete:
-        QVERIFY2(side.run(QStringLiteral("DELETE FROM tm WHERE source='%1'").arg(kSessionLines.at(0))),
-                 qPrintable(side.lastError));
-        break;
-    case FileChange::RawTargetChange:
-        QVERIFY2(side.run(QStringLiteral("UPDATE tm SET target='roh' WHERE source='%1'").arg(kSessionLines.at(0))),
-                 qPrintable(side.lastError));
-        break;
-    case FileChange::OwnWrite:
-    case FileChange::OwnTargetChange:
-        QFAIL("no such change here");
-    }
+    changeFile(change, *project, side, rows, true);
+    if (QTest::currentTestFailed())
+        return;
 
     QString error;
     const auto fresh = Project::open(project->path, &error);
@@ -369,11 +397,8 @@ void TestProjectMemory::backgroundPreparationFollowsTheFile()
     const qint64 doc = importText(kSessionLines.join(QLatin1Char('\n')).toUtf8());
     QVERIFY(project->addTarget(doc, QStringLiteral("de")));
     const QList<SegmentRow> rows = project->segments(doc, QStringLiteral("de"));
-    const auto confirm = [&](Project& target, int row, const QString& text) {
-        return target.setTranslation(rows.at(row).id, QStringLiteral("de"), text, Confirmed, QStringLiteral("manual"));
-    };
     for (int row : {0, 2, 3})
-        QVERIFY(confirm(*project, row, QStringLiteral("Z%1").arg(row)));
+        QVERIFY(confirm(*project, rows, row));
     const QString path = project->path;
     project.reset();
     QString error;
@@ -382,38 +407,9 @@ void TestProjectMemory::backgroundPreparationFollowsTheFile()
     QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(QStringLiteral("de")), 10000);
 
     TestSupport::SideConnection side(path);
-    switch (change) {
-    case FileChange::OwnWrite:
-        QVERIFY(confirm(*project, 1, QStringLiteral("Z1")));
-        break;
-    case FileChange::OwnTargetChange:
-        QVERIFY(confirm(*project, 0, QStringLiteral("neu")));
-        break;
-    case FileChange::FailedBatchCommit:
-        QVERIFY(project->beginBatch());
-        QVERIFY(confirm(*project, 1, QStringLiteral("Z1")));
-        QVERIFY(spoilCommit(*project));
-        QVERIFY(!project->endBatch());
-        break;
-    case FileChange::SecondProject: {
-        auto second = Project::open(path, &error);
-        QVERIFY2(second, qPrintable(error));
-        QVERIFY(confirm(*second, 4, QStringLiteral("Z4")));
-        break;
-    }
-    case FileChange::RawInsert:
-        QVERIFY2(side.run(QStringLiteral("INSERT INTO tm(src_lang,tgt_lang,source,target,updated_at) "
-                                         "VALUES('en','de','%1','roh','2024-01-01T00:00:00Z')")
-                              .arg(kSessionLines.at(5))),
-                 qPrintable(side.lastError));
-        break;
-    case FileChange::RawDelete:
-        QVERIFY2(side.run(QStringLiteral("DELETE FROM tm WHERE source='%1'").arg(kSessionLines.at(0))),
-                 qPrintable(side.lastError));
-        break;
-    default:
-        QFAIL("no such change");
-    }
+    changeFile(change, *project, side, rows, false);
+    if (QTest::currentTestFailed())
+        return;
 
     // Inside a batch the lookup reads the file itself.
     const auto plain = Project::open(path, &error);
