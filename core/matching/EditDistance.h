@@ -7,22 +7,12 @@
 
 namespace Marlovex {
 
-// Levenshtein distance between a and b when it is at most maxDistance; any larger distance
-// comes back as maxDistance + 1.
-//
-// Diagonal transition (Ukkonen; Myers): for d = 0, 1, 2, ... it keeps, on every diagonal
-// k = j - i of the table, the furthest row that a cost of d reaches, and slides along runs of
-// equal elements for free. The work follows the number of differences, not the lengths: two long
-// texts with a few edits anywhere cost little more than one pass over them. Only diagonals from
-// which the last cell is still within maxDistance are visited, so a bound also narrows the band.
+namespace EditDistanceSteps {
+
+// Drops the elements that the two sequences share at their start and at their end.
 template<typename T>
-int boundedEditDistance(const T* a, int lengthA, const T* b, int lengthB, int maxDistance)
+inline void dropCommonEnds(const T*& a, int& lengthA, const T*& b, int& lengthB)
 {
-    const int tooFar = maxDistance + 1;
-    if (maxDistance < 0)
-        return tooFar;
-    if (std::abs(lengthA - lengthB) > maxDistance)
-        return tooFar;
     while (lengthA > 0 && lengthB > 0 && *a == *b) {
         ++a;
         ++b;
@@ -33,11 +23,17 @@ int boundedEditDistance(const T* a, int lengthA, const T* b, int lengthB, int ma
         --lengthA;
         --lengthB;
     }
-    if (lengthA == 0 || lengthB == 0)
-        return std::min(std::max(lengthA, lengthB), tooFar);
+}
 
-    const int n = lengthA;
-    const int m = lengthB;
+// Diagonal transition (Ukkonen; Myers): for d = 0, 1, 2, ... it keeps, on every diagonal
+// k = j - i of the table, the furthest row that a cost of d reaches, and slides along runs of
+// equal elements for free. The work follows the number of differences, not the lengths: two long
+// texts with a few edits anywhere cost little more than one pass over them. Only diagonals from
+// which the last cell is still within maxDistance are visited, so a bound also narrows the band.
+// For sequences of n and m elements, neither empty; beyond maxDistance it gives maxDistance + 1.
+template<typename T>
+inline int diagonalDistance(const T* a, int n, const T* b, int m, int maxDistance)
+{
     // The distance never exceeds the longer length; a larger bound only widens the band.
     const int bound = std::min(maxDistance, std::max(n, m));
     const int target = m - n;
@@ -74,7 +70,26 @@ int boundedEditDistance(const T* a, int lengthA, const T* b, int lengthB, int ma
         if (low <= target && target <= high && furthest[target] >= n)
             return d;
     }
-    return tooFar;
+    return maxDistance + 1;
+}
+
+} // namespace EditDistanceSteps
+
+// Levenshtein distance between a and b when it is at most maxDistance; any larger distance
+// comes back as maxDistance + 1. The shared start and end cost nothing; the rest goes through
+// the diagonal transition above.
+template<typename T>
+int boundedEditDistance(const T* a, int lengthA, const T* b, int lengthB, int maxDistance)
+{
+    const int tooFar = maxDistance + 1;
+    if (maxDistance < 0)
+        return tooFar;
+    if (std::abs(lengthA - lengthB) > maxDistance)
+        return tooFar;
+    EditDistanceSteps::dropCommonEnds(a, lengthA, b, lengthB);
+    if (lengthA == 0 || lengthB == 0)
+        return std::min(std::max(lengthA, lengthB), tooFar);
+    return EditDistanceSteps::diagonalDistance(a, lengthA, b, lengthB, maxDistance);
 }
 
 // The largest edit distance that can still give a score of at least needed over sequences whose

@@ -1,8 +1,5 @@
 #include "Similarity.h"
 
-#include "EditDistance.h"
-
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,22 +7,19 @@
 
 namespace Marlovex {
 
+using namespace SimilarityRule;
+
 namespace {
 
-constexpr int kCharModeMaxLength = 800;
-constexpr int kCharModeMaxTokens = 2;
-constexpr double kMaxInexactScore = 0.99;
-
-// The plain Levenshtein distance: with the bound at the longer length nothing is cut off.
-template<typename T>
-int editDistance(const T* a, int lengthA, const T* b, int lengthB)
+const char16_t* unitsOf(const QString& text)
 {
-    return boundedEditDistance(a, lengthA, b, lengthB, std::max(lengthA, lengthB));
+    return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-int characterDistance(const QString& a, const QString& b)
+bool isAsciiText(const QString& text)
 {
-    return editDistance(a.utf16(), int(a.size()), b.utf16(), int(b.size()));
+    const char16_t* data = unitsOf(text);
+    return std::all_of(data, data + text.size(), [](char16_t c) { return c < 0x80; });
 }
 
 // Tokens are numbered so that the table compares integers instead of strings; only the part
@@ -42,7 +36,7 @@ int tokenDistance(const QStringList& a, const QStringList& b)
         --endB;
     }
 
-    QHash<QString, int> numbers;
+    WordNumbers numbers;
     const auto numbered = [&numbers](const QStringList& tokens, qsizetype from, qsizetype to) {
         std::vector<int> result;
         result.reserve(size_t(to - from));
@@ -56,42 +50,40 @@ int tokenDistance(const QStringList& a, const QStringList& b)
     };
     const std::vector<int> middleA = numbered(a, begin, endA);
     const std::vector<int> middleB = numbered(b, begin, endB);
-    return editDistance(middleA.data(), int(middleA.size()), middleB.data(), int(middleB.size()));
+    const int lengthA = int(middleA.size());
+    const int lengthB = int(middleB.size());
+    // With the bound at the longer length nothing is cut off.
+    return boundedEditDistance(middleA.data(), lengthA, middleB.data(), lengthB, std::max(lengthA, lengthB));
 }
 
 } // namespace
 
+QStringList similarityTokens(const QString& lower)
+{
+    if (!isAsciiText(lower)) {
+        static const QRegularExpression sep(QStringLiteral("[^\\p{L}\\p{N}]+"));
+        return lower.split(sep, Qt::SkipEmptyParts);
+    }
+    QStringList result;
+    forEachAsciiWord(unitsOf(lower), lower.size(),
+                     [&](qsizetype begin, qsizetype end) { result.append(lower.mid(begin, end - begin)); });
+    return result;
+}
+
 SimilarityText::SimilarityText(const QString& text)
     : text(text)
     , lower(text.toLower())
+    , tokens(similarityTokens(lower))
 {
-    static const QRegularExpression sep(QStringLiteral("[^\\p{L}\\p{N}]+"));
-    tokens = lower.split(sep, Qt::SkipEmptyParts);
 }
 
 double similarity(const SimilarityText& a, const SimilarityText& b)
 {
-    if (b.text.isEmpty())
-        return a.text.isEmpty() ? 1.0 : 0.0;
-    if (a.text.isEmpty())
-        return 0.0;
-    if (a.text == b.text)
-        return 1.0;
-
-    double score = 0.0;
-    const bool fewTokens = a.tokens.size() <= kCharModeMaxTokens || b.tokens.size() <= kCharModeMaxTokens;
-    if (fewTokens && a.text.size() <= kCharModeMaxLength && b.text.size() <= kCharModeMaxLength) {
-        const qsizetype longest = std::max(a.lower.size(), b.lower.size());
-        if (longest == 0)
-            return 0.0;
-        score = 1.0 - double(characterDistance(a.lower, b.lower)) / double(longest);
-    } else {
+    return scoreAbove(a, b, 0.0, [&a, &b] {
         if (a.tokens.isEmpty() || b.tokens.isEmpty())
             return 0.0;
-        const qsizetype longest = std::max(a.tokens.size(), b.tokens.size());
-        score = 1.0 - double(tokenDistance(a.tokens, b.tokens)) / double(longest);
-    }
-    return std::min(kMaxInexactScore, std::max(0.0, score));
+        return scoreOfDistance(tokenDistance(a.tokens, b.tokens), int(std::max(a.tokens.size(), b.tokens.size())));
+    });
 }
 
 double similarity(const QString& a, const QString& b)
@@ -103,6 +95,20 @@ double similarity(const QString& a, const QString& b)
     if (a == b)
         return 1.0;
     return similarity(SimilarityText(a), SimilarityText(b));
+}
+
+NumberedText::NumberedText(const QString& text, WordNumbers* numbers)
+    : text(text)
+    , lower(text.toLower())
+{
+    const QStringList words = similarityTokens(lower);
+    tokens.reserve(size_t(words.size()));
+    for (const QString& word : words) {
+        auto it = numbers->constFind(word);
+        if (it == numbers->constEnd())
+            it = numbers->insert(word, int(numbers->size()));
+        tokens.push_back(it.value());
+    }
 }
 
 } // namespace Marlovex

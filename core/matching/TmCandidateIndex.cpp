@@ -2,7 +2,6 @@
 
 #include "EditDistance.h"
 
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -21,9 +20,6 @@ namespace Marlovex {
 
 namespace {
 
-constexpr int kCharModeMaxLength = 800;
-constexpr int kCharModeMaxTokens = 2;
-constexpr double kMaxInexactScore = 0.99;
 // Keeps the rounding of the bounds below on the side of visiting too many entries.
 constexpr double kBoundSlack = 1e-7;
 // Entries are listed under the words that a score of this much needs; lookups at lower
@@ -64,11 +60,6 @@ void runHelpers(int count, const Fn& fn)
     fn(0);
     for (std::thread& thread : threads)
         thread.join();
-}
-
-bool isAsciiWordCharacter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 bool isAscii(const char* text, int bytes)
@@ -114,21 +105,9 @@ quint64 hashBytes(const char* text, int bytes)
     return h;
 }
 
-double clampedScore(int distance, int longest)
-{
-    const double score = 1.0 - double(distance) / double(longest);
-    return std::min(kMaxInexactScore, std::max(0.0, score));
-}
-
 bool tooDifferentInLength(int a, int b, double threshold)
 {
     return double(std::max(a, b)) * threshold * 0.5 > double(std::min(a, b));
-}
-
-bool characterMode(int lengthA, int tokensA, int lengthB, int tokensB)
-{
-    return (tokensA <= kCharModeMaxTokens || tokensB <= kCharModeMaxTokens) && lengthA <= kCharModeMaxLength
-        && lengthB <= kCharModeMaxLength;
 }
 
 // Fewest words of a text of n words that a score of at least s must share with the other text.
@@ -227,30 +206,6 @@ struct TmCandidateIndex::Query
         return entry.bytes == text.size() && std::memcmp(entry.text, text.constData(), size_t(entry.bytes)) == 0;
     }
 };
-
-QStringList similarityTokens(const QString& lower)
-{
-    const char16_t* data = reinterpret_cast<const char16_t*>(lower.utf16());
-    const qsizetype size = lower.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] >= 0x80) {
-            static const QRegularExpression sep(QStringLiteral("[^\\p{L}\\p{N}]+"));
-            return lower.split(sep, Qt::SkipEmptyParts);
-        }
-    }
-    QStringList result;
-    qsizetype begin = -1;
-    for (qsizetype i = 0; i <= size; ++i) {
-        const bool word = i < size && data[i] < 0x80 && isAsciiWordCharacter(char(data[i]));
-        if (word && begin < 0)
-            begin = i;
-        else if (!word && begin >= 0) {
-            result.append(lower.mid(begin, i - begin));
-            begin = -1;
-        }
-    }
-    return result;
-}
 
 QByteArray TmCandidateIndex::encode(const QString& text)
 {
@@ -422,16 +377,9 @@ int TmCandidateIndex::appendEncoded(qint64 rowid, const char* text, int bytes)
         lowered.resize(size_t(bytes));
         for (int i = 0; i < bytes; ++i)
             lowered[size_t(i)] = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
-        int begin = -1;
-        for (int i = 0; i <= bytes; ++i) {
-            const bool word = i < bytes && isAsciiWordCharacter(lowered[size_t(i)]);
-            if (word && begin < 0) {
-                begin = i;
-            } else if (!word && begin >= 0) {
-                addToken(number, addWord(lowered.data() + begin, i - begin));
-                begin = -1;
-            }
-        }
+        SimilarityRule::forEachAsciiWord(lowered.data(), bytes, [&](qsizetype begin, qsizetype end) {
+            addToken(number, addWord(lowered.data() + begin, int(end - begin)));
+        });
     } else {
         const QString source = decode(text, bytes);
         const QString lower = source.toLower();
@@ -457,14 +405,14 @@ int TmCandidateIndex::appendEncoded(qint64 rowid, const char* text, int bytes)
 void TmCandidateIndex::place(int number)
 {
     const Entry& entry = entries[size_t(number)];
-    if (entry.length > 0 && entry.length <= kCharModeMaxLength) {
+    if (entry.length > 0 && SimilarityRule::shortEnoughForCharacters(entry.length)) {
         const size_t bucket = size_t(entry.lowerLength);
         if (shortByLength.size() <= bucket) {
             shortByLength.resize(bucket + 1);
             fewWordsByLength.resize(bucket + 1);
         }
         shortByLength[bucket].push_back(number);
-        if (entry.tokenCount <= kCharModeMaxTokens)
+        if (SimilarityRule::fewWordsForCharacters(entry.tokenCount))
             fewWordsByLength[bucket].push_back(number);
     }
     insertSource(number);
@@ -591,27 +539,34 @@ void TmCandidateIndex::finish()
     if (finished)
         return;
     finished = true;
-    rankedWords = int(words.size());
-    {
-        std::vector<qint32> order(static_cast<size_t>(rankedWords));
-        for (int id = 0; id < rankedWords; ++id)
-            order[size_t(id)] = id;
-        std::sort(order.begin(), order.end(), [this](qint32 a, qint32 b) {
-            const qint32 x = words[size_t(a)].entries;
-            const qint32 y = words[size_t(b)].entries;
-            return x != y ? x < y : a < b;
-        });
-        rank.assign(size_t(rankedWords), 0);
-        for (int i = 0; i < rankedWords; ++i)
-            rank[size_t(order[size_t(i)])] = i;
-    }
-
+    rankWords();
     listed = entries.size() <= size_t(kEntryMask);
-    if (!listed)
-        return;
-    // Helpers go through ranges of entries twice: first counting each word's list, then filling
-    // the lists in place, each range behind the ranges before it, so that every list is in entry
-    // order and nothing is built twice.
+    if (listed)
+        listEntries();
+}
+
+// The fixed order of the words: fewest entries first, then by word number.
+void TmCandidateIndex::rankWords()
+{
+    rankedWords = int(words.size());
+    std::vector<qint32> order(static_cast<size_t>(rankedWords));
+    for (int id = 0; id < rankedWords; ++id)
+        order[size_t(id)] = id;
+    std::sort(order.begin(), order.end(), [this](qint32 a, qint32 b) {
+        const qint32 x = words[size_t(a)].entries;
+        const qint32 y = words[size_t(b)].entries;
+        return x != y ? x < y : a < b;
+    });
+    rank.assign(size_t(rankedWords), 0);
+    for (int i = 0; i < rankedWords; ++i)
+        rank[size_t(order[size_t(i)])] = i;
+}
+
+// Helpers go through ranges of entries twice: first counting each word's list, then filling the
+// lists in place, each range behind the ranges before it, so that every list is in entry order
+// and nothing is built twice.
+void TmCandidateIndex::listEntries()
+{
     const int count = int(entries.size());
     const int helpers = count < kHelpedEntries ? 1 : helperCount();
     const auto range = [count, helpers](int helper) {
@@ -629,18 +584,7 @@ void TmCandidateIndex::finish()
                 ++counts[size_t(listing.first)];
         }
     });
-    listStart.assign(size_t(rankedWords) + 1, 0);
-    size_t total = 0;
-    for (int id = 0; id < rankedWords; ++id) {
-        listStart[size_t(id)] = total;
-        for (std::vector<size_t>& counts : next) {
-            const size_t listed = counts[size_t(id)];
-            counts[size_t(id)] = total;
-            total += listed;
-        }
-    }
-    listStart[size_t(rankedWords)] = total;
-    lists.resize(total);
+    placeLists(&next);
     runHelpers(helpers, [this, &range, &next](int helper) {
         std::vector<size_t>& places = next[size_t(helper)];
         std::vector<std::pair<qint32, quint32>> listedNow;
@@ -651,6 +595,24 @@ void TmCandidateIndex::finish()
                 lists[places[size_t(id)]++] = packed;
         }
     });
+}
+
+// Lays the lists out word after word, each helper's part of a list behind the parts of the
+// helpers before it: every helper's count per word becomes the place where its part starts.
+void TmCandidateIndex::placeLists(std::vector<std::vector<size_t>>* counts)
+{
+    listStart.assign(size_t(rankedWords) + 1, 0);
+    size_t total = 0;
+    for (int id = 0; id < rankedWords; ++id) {
+        listStart[size_t(id)] = total;
+        for (std::vector<size_t>& helperCounts : *counts) {
+            const size_t listedHere = helperCounts[size_t(id)];
+            helperCounts[size_t(id)] = total;
+            total += listedHere;
+        }
+    }
+    listStart[size_t(rankedWords)] = total;
+    lists.resize(total);
 }
 
 void TmCandidateIndex::insertSource(int number)
@@ -774,10 +736,10 @@ void TmCandidateIndex::search(const SimilarityText& query, double threshold, con
         const QByteArray encoded = encode(word);
         prepared.ids.push_back(findWord(encoded.constData(), int(encoded.size())));
     }
-    if (query.text.size() <= kCharModeMaxLength)
+    if (SimilarityRule::shortEnoughForCharacters(query.text.size()))
         searchCharacters(query, prepared, threshold, needed, visit);
     if (!query.tokens.isEmpty())
-        searchTokens(query, prepared, threshold, needed, visit);
+        searchTokens(prepared, threshold, needed, visit);
 }
 
 // Every pair scored character by character has both texts short and few words on one side:
@@ -788,9 +750,9 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, const Query
     const int queryLength = int(query.text.size());
     const int queryTokens = int(query.tokens.size());
     const int queryLower = int(query.lower.size());
-    const auto& buckets = queryTokens <= kCharModeMaxTokens ? shortByLength : fewWordsByLength;
+    const auto& buckets = SimilarityRule::fewWordsForCharacters(queryTokens) ? shortByLength : fewWordsByLength;
     const double floor = std::max(threshold, *needed);
-    if (floor > kMaxInexactScore || buckets.empty())
+    if (floor > SimilarityRule::kMaxInexactScore || buckets.empty())
         return;
     // A score s needs the shorter lower-case text to be at least s times the longer one.
     const int lowest = std::max(1, int(std::floor(double(queryLower) * floor - kBoundSlack)) - 1);
@@ -810,12 +772,8 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, const Query
             if (std::abs(queryLower - entry.lowerLength) > allowance)
                 continue;
             const QString lower = lowerSource(entry);
-            const int distance = boundedEditDistance(queryChars, queryLower,
-                                                     reinterpret_cast<const char16_t*>(lower.utf16()),
-                                                     int(lower.size()), allowance);
-            if (distance > allowance)
-                continue;
-            const double score = clampedScore(distance, longest);
+            const double score = SimilarityRule::sequenceScoreWithin(
+                queryChars, queryLower, reinterpret_cast<const char16_t*>(lower.utf16()), int(lower.size()), allowance);
             if (score >= threshold && score >= *needed)
                 visit(number, score);
         }
@@ -827,7 +785,7 @@ void TmCandidateIndex::scoreTokens(int number, const Query& prepared, double thr
 {
     const Entry& entry = entries[size_t(number)];
     const int queryTokens = int(prepared.ids.size());
-    if (entry.removed || characterMode(prepared.length, queryTokens, entry.length, entry.tokenCount))
+    if (entry.removed || SimilarityRule::characterMode(prepared.length, queryTokens, entry.length, entry.tokenCount))
         return;
     if (tooDifferentInLength(prepared.length, entry.length, threshold))
         return;
@@ -852,126 +810,160 @@ void TmCandidateIndex::scoreTokens(int number, const Query& prepared, double thr
         pairedCount[size_t(entryTokens[w])] = 0;
     if (longest - shared > allowance)
         return;
-    const int distance =
-        boundedEditDistance(prepared.ids.data(), queryTokens, entryTokens, entry.tokenCount, allowance);
-    if (distance > allowance)
-        return;
-    const double score = clampedScore(distance, longest);
+    const double score =
+        SimilarityRule::sequenceScoreWithin(prepared.ids.data(), queryTokens, entryTokens, entry.tokenCount, allowance);
     if (score >= threshold && score >= *needed)
         visit(number, score);
 }
+
+void TmCandidateIndex::searchTokens(const Query& prepared, double threshold, const double* needed,
+                                    const Visitor& visit) const
+{
+    if (std::max(threshold, *needed) > SimilarityRule::kMaxInexactScore)
+        return;
+    countQueryWords(prepared);
+    if (!listed || threshold < kIndexedScore) {
+        for (int number = 0; number < int(entries.size()); ++number)
+            scoreTokens(number, prepared, threshold, needed, visit);
+    } else {
+        searchListed(prepared, threshold, needed, visit);
+    }
+    forgetQueryWords(prepared);
+}
+
+// Unknown words can pair with nothing: a number no entry holds stands for them.
+void TmCandidateIndex::countQueryWords(const Query& prepared) const
+{
+    if (queryCount.size() < words.size()) {
+        queryCount.resize(words.size(), 0);
+        pairedCount.resize(words.size(), 0);
+    }
+    for (qint32 id : prepared.ids) {
+        if (id >= 0)
+            ++queryCount[size_t(id)];
+    }
+}
+
+void TmCandidateIndex::forgetQueryWords(const Query& prepared) const
+{
+    for (qint32 id : prepared.ids) {
+        if (id >= 0)
+            queryCount[size_t(id)] = 0;
+    }
+}
+
+namespace {
+
+// A word of the query in the fixed order of the words, with its occurrence: only a first
+// occurrence can be the first common word.
+struct QueryWord
+{
+    qint64 order;
+    int occurrence;
+    qint32 id;
+    bool operator<(const QueryWord& other) const
+    {
+        return order != other.order ? order < other.order : occurrence < other.occurrence;
+    }
+};
+
+// The query's words in the fixed order given by orderOf; unknown words (-1) first.
+template<typename OrderOf>
+std::vector<QueryWord> inFixedOrder(const std::vector<qint32>& ids, const OrderOf& orderOf)
+{
+    std::vector<QueryWord> ordered;
+    ordered.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const qint32 id = ids[i];
+        int occurrence = 1;
+        if (id >= 0) {
+            for (size_t k = 0; k < i; ++k)
+                occurrence += ids[k] == id ? 1 : 0;
+        }
+        ordered.push_back({id < 0 ? LLONG_MIN : orderOf(id), occurrence, id});
+    }
+    std::sort(ordered.begin(), ordered.end());
+    return ordered;
+}
+
+} // namespace
 
 // A word-by-word score s between n and m words needs at least s * max(n, m) words in common
 // (each occurrence counted on its own). Put every text's words in one fixed order, rarest
 // first; the first common word in that order then sits among the first n - ceil(s * n) + 1
 // of the query and among the first m - ceil(s * m) + 1 of the entry. So only the query's
 // rarest words are looked up, and under each only the entries that have it that far up.
-void TmCandidateIndex::searchTokens(const SimilarityText& query, const Query& prepared, double threshold,
-                                    const double* needed, const Visitor& visit) const
+void TmCandidateIndex::searchListed(const Query& prepared, double threshold, const double* needed,
+                                    const Visitor& visit) const
 {
-    const int queryTokens = int(query.tokens.size());
-    if (std::max(threshold, *needed) > kMaxInexactScore)
-        return;
-
-    if (queryCount.size() < words.size()) {
-        queryCount.resize(words.size(), 0);
-        pairedCount.resize(words.size(), 0);
-    }
-    // Unknown words can pair with nothing: a number no entry holds stands for them.
-    for (qint32 id : prepared.ids) {
-        if (id >= 0)
-            ++queryCount[size_t(id)];
-    }
-    const auto release = [&] {
-        for (qint32 id : prepared.ids) {
-            if (id >= 0)
-                queryCount[size_t(id)] = 0;
-        }
-    };
-
-    if (!listed || threshold < kIndexedScore) {
-        for (int number = 0; number < int(entries.size()); ++number)
-            scoreTokens(number, prepared, threshold, needed, visit);
-        release();
-        return;
-    }
-
-    // The query's words in the fixed order with their occurrence: only a first occurrence can be
-    // the first common word.
-    struct Element
-    {
-        qint64 order;
-        int occurrence;
-        qint32 id;
-        bool operator<(const Element& other) const
-        {
-            return order != other.order ? order < other.order : occurrence < other.occurrence;
-        }
-    };
-    std::vector<Element> elements;
-    elements.reserve(size_t(queryTokens));
+    const int queryTokens = int(prepared.ids.size());
+    const std::vector<QueryWord> ordered = inFixedOrder(prepared.ids, [this](qint32 id) { return orderOf(id); });
+    startVisit();
+    std::vector<quint32> gathered;
     for (int i = 0; i < queryTokens; ++i) {
-        const qint32 id = prepared.ids[size_t(i)];
-        int occurrence = 1;
-        if (id >= 0) {
-            for (int k = 0; k < i; ++k)
-                occurrence += prepared.ids[size_t(k)] == id ? 1 : 0;
-        }
-        elements.push_back({id < 0 ? LLONG_MIN : orderOf(id), occurrence, id});
+        // The needed score may have risen while the earlier lists were read.
+        const double floor = std::max(threshold, *needed);
+        if (floor > SimilarityRule::kMaxInexactScore || i > queryTokens - neededShared(floor, queryTokens))
+            break;
+        const QueryWord& word = ordered[size_t(i)];
+        if (word.id < 0 || word.occurrence != 1)
+            continue;
+        gatherListed(size_t(word.id), lowestLevel(floor), &gathered);
+        scoreGathered(gathered, prepared, threshold, needed, visit);
     }
-    std::sort(elements.begin(), elements.end());
+}
 
+// Marks every entry as not yet gathered in this search.
+void TmCandidateIndex::startVisit() const
+{
     if (seen.size() < entries.size())
         seen.resize(entries.size(), 0);
     if (++stamp == 0) {
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;
     }
-    // The candidates of one list are gathered first and scored with their entries and words
-    // fetched ahead: the lookup waits on memory, not on arithmetic.
-    std::vector<quint32> gathered;
-    constexpr size_t kAhead = 8;
-    for (int i = 0; i < queryTokens; ++i) {
-        // The needed score may have risen while the earlier lists were read.
-        const double floor = std::max(threshold, *needed);
-        if (floor > kMaxInexactScore || i > queryTokens - neededShared(floor, queryTokens))
-            break;
-        const Element& element = elements[size_t(i)];
-        if (element.id < 0 || element.occurrence != 1)
-            continue;
-        // Lists are in entry order; the level of each tells whether the word is that far up.
-        const quint32 level = lowestLevel(floor);
-        gathered.clear();
-        const auto gather = [&](quint32 packed) {
-            const quint32 number = packed & kEntryMask;
-            if ((packed >> kLevelShift) < level || seen[number] == stamp)
-                return;
-            seen[number] = stamp;
-            gathered.push_back(number);
-        };
-        const size_t id = size_t(element.id);
-        if (id < size_t(rankedWords)) {
-            for (size_t k = listStart[id]; k < listStart[id + 1]; ++k)
-                gather(lists[k]);
-        }
-        if (id < laterLists.size()) {
-            for (quint32 packed : laterLists[id])
-                gather(packed);
-        }
-        const size_t count = gathered.size();
-        for (size_t k = 0; k < std::min(count, 2 * kAhead); ++k)
-            prefetch(&entries[gathered[k]]);
-        for (size_t k = 0; k < std::min(count, kAhead); ++k)
-            prefetch(entries[gathered[k]].tokens);
-        for (size_t k = 0; k < count; ++k) {
-            if (k + 2 * kAhead < count)
-                prefetch(&entries[gathered[k + 2 * kAhead]]);
-            if (k + kAhead < count)
-                prefetch(entries[gathered[k + kAhead]].tokens);
-            scoreTokens(int(gathered[k]), prepared, threshold, needed, visit);
-        }
+}
+
+// The entries listed under the word from the level on that were not gathered before. Lists are
+// in entry order; the level of each tells whether the word is that far up.
+void TmCandidateIndex::gatherListed(size_t id, quint32 level, std::vector<quint32>* gathered) const
+{
+    gathered->clear();
+    const auto gather = [&](quint32 packed) {
+        const quint32 number = packed & kEntryMask;
+        if ((packed >> kLevelShift) < level || seen[number] == stamp)
+            return;
+        seen[number] = stamp;
+        gathered->push_back(number);
+    };
+    if (id < size_t(rankedWords)) {
+        for (size_t k = listStart[id]; k < listStart[id + 1]; ++k)
+            gather(lists[k]);
     }
-    release();
+    if (id < laterLists.size()) {
+        for (quint32 packed : laterLists[id])
+            gather(packed);
+    }
+}
+
+// The candidates of one list are gathered first and scored with their entries and words
+// fetched ahead: the lookup waits on memory, not on arithmetic.
+void TmCandidateIndex::scoreGathered(const std::vector<quint32>& gathered, const Query& prepared, double threshold,
+                                     const double* needed, const Visitor& visit) const
+{
+    constexpr size_t kAhead = 8;
+    const size_t count = gathered.size();
+    for (size_t k = 0; k < std::min(count, 2 * kAhead); ++k)
+        prefetch(&entries[gathered[k]]);
+    for (size_t k = 0; k < std::min(count, kAhead); ++k)
+        prefetch(entries[gathered[k]].tokens);
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 2 * kAhead < count)
+            prefetch(&entries[gathered[k + 2 * kAhead]]);
+        if (k + kAhead < count)
+            prefetch(entries[gathered[k + kAhead]].tokens);
+        scoreTokens(int(gathered[k]), prepared, threshold, needed, visit);
+    }
 }
 
 TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)

@@ -170,8 +170,16 @@ private:
 
     void searchCharacters(const SimilarityText& query, const Query& prepared, double threshold, const double* needed,
                           const Visitor& visit) const;
-    void searchTokens(const SimilarityText& query, const Query& prepared, double threshold, const double* needed,
-                      const Visitor& visit) const;
+    void searchTokens(const Query& prepared, double threshold, const double* needed, const Visitor& visit) const;
+    // The steps of a word-by-word search: the query's words counted for pairing (and forgotten
+    // again), the entries listed under its rarest words gathered, then scored.
+    void countQueryWords(const Query& prepared) const;
+    void forgetQueryWords(const Query& prepared) const;
+    void searchListed(const Query& prepared, double threshold, const double* needed, const Visitor& visit) const;
+    void startVisit() const;
+    void gatherListed(size_t id, quint32 level, std::vector<quint32>* gathered) const;
+    void scoreGathered(const std::vector<quint32>& gathered, const Query& prepared, double threshold,
+                       const double* needed, const Visitor& visit) const;
     // Scores one entry word by word when it can reach the needed score.
     void scoreTokens(int number, const Query& prepared, double threshold, const double* needed,
                      const Visitor& visit) const;
@@ -186,6 +194,10 @@ private:
     // Takes over the entries of parts prepared on their own, in the order of the batches.
     void absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& parts, const std::vector<std::pair<int, int>>& batches);
     void listedWords(int number, std::vector<std::pair<qint32, quint32>>* out) const;
+    // The steps of finish().
+    void rankWords();
+    void listEntries();
+    void placeLists(std::vector<std::vector<size_t>>* counts);
     qint64 orderOf(int word) const;
 
     std::vector<Entry, PageAllocator<Entry>> entries;
@@ -241,8 +253,5 @@ private:
     mutable std::vector<qint32> pairedCount;
     mutable quint32 stamp = 0;
 };
-
-// The words of a lower-case text exactly as SimilarityText splits them; quicker for ASCII text.
-QStringList similarityTokens(const QString& lower);
 
 } // namespace Marlovex
