@@ -1,6 +1,7 @@
 #include "DocxHandler.h"
 #include "FormatRegistry.h"
 #include "TestSupport.h"
+#include "XmlFixtures.h"
 #include "XmlHelpers.h"
 #include "ZipArchive.h"
 
@@ -10,6 +11,8 @@
 #include <QtTest>
 
 using namespace Marlovex;
+
+using TestSupport::rootDeclarations;
 
 namespace {
 
@@ -127,21 +130,6 @@ QByteArray para(const QByteArray& content)
 }
 
 
-// The namespace declarations of a part's root start tag as a conforming reader reads them, sorted.
-QStringList rootDeclarations(const QByteArray& part)
-{
-    QXmlStreamReader reader(part);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        QStringList declarations;
-        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
-            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
-        declarations.sort();
-        return declarations;
-    }
-    return {QStringLiteral("error: ") + reader.errorString()};
-}
 
 // A document part as Word writes it (prefixes that only mc:Ignorable names), after `prolog`.
 QByteArray ignorableDocument(const QByteArray& prolog, const QByteArray& body)

@@ -6,6 +6,7 @@
 #include "FormatRegistry.h"
 #include "InlineTags.h"
 #include "TestSupport.h"
+#include "XmlFixtures.h"
 #include "XmlHelpers.h"
 #include "ZipArchive.h"
 
@@ -220,17 +221,9 @@ QStringList mainRootDeclarations(const QByteArray& package, const QString& fixtu
     QList<ZipEntry> entries;
     ZipArchive::read(package, &entries, nullptr);
     const int index = ZipArchive::indexOf(entries, mainPart(fixture));
-    QXmlStreamReader reader(index < 0 ? QByteArray() : entries.at(index).data);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        QStringList declarations;
-        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
-            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
-        declarations.sort();
-        return declarations;
-    }
-    return {QStringLiteral("error: ") + reader.errorString()};
+    if (index < 0)
+        return {QStringLiteral("error: no main part")};
+    return TestSupport::rootDeclarations(entries.at(index).data);
 }
 
 // The variants of the fixtures named in kVariantFixtures, each named after its fixture and

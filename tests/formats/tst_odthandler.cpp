@@ -4,6 +4,7 @@
 #include "ZipArchive.h"
 
 #include "TestSupport.h"
+#include "XmlFixtures.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QtTest>
 
 using namespace Marlovex;
+
+using TestSupport::rootDeclarations;
 
 namespace {
 
@@ -138,21 +141,6 @@ QDomElement firstParagraph(const QDomDocument& doc)
 }
 
 
-// The namespace declarations of a part's root start tag as a conforming reader reads them, sorted.
-QStringList rootDeclarations(const QByteArray& part)
-{
-    QXmlStreamReader reader(part);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        QStringList declarations;
-        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
-            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
-        declarations.sort();
-        return declarations;
-    }
-    return {QStringLiteral("error: ") + reader.errorString()};
-}
 
 // A content part whose prolog after the XML declaration is `prolog`.
 QByteArray contentWithProlog(const QByteArray& prolog, const QString& body)

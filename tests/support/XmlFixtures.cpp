@@ -5,6 +5,7 @@
 
 #include <QDomNode>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace TestSupport {
@@ -81,6 +82,21 @@ void addRefusedPartRows()
                       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
                       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;</r>")
         << QStringLiteral("XML error in line 1: ");
+}
+
+QStringList rootDeclarations(const QByteArray& part)
+{
+    QXmlStreamReader reader(part);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringList declarations;
+        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
+        declarations.sort();
+        return declarations;
+    }
+    return {QStringLiteral("error: ") + reader.errorString()};
 }
 
 } // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QDomNode;
 
@@ -21,6 +22,10 @@ QString xmlTree(const Marlovex::XmlNode& node);
 // The same without the qualified names: trees that bind other prefixes to the same namespaces
 // compare equal. <{namespace}local attributes>, {namespace}name=value.
 QString xmlTreeByNamespace(const QDomNode& node);
+
+// The namespace declarations of a part's root start tag as a conforming reader reads them, sorted
+// ("prefix=uri"); a reader's error instead when it has no root.
+QStringList rootDeclarations(const QByteArray& part);
 
 // Elements <a> nested `depth` deep around one text.
 QByteArray nestedElements(int depth);

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace Marlovex;
+using TestSupport::rootDeclarations;
 using TestSupport::xmlTree;
 
 namespace {
@@ -58,21 +59,6 @@ QString readBack(const QByteArray& bytes)
 }
 
 
-// The namespace declarations of the root start tag as a conforming reader reads them, sorted.
-QStringList rootDeclarations(const QByteArray& bytes)
-{
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        QStringList declarations;
-        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
-            declarations << declaration.prefix().toString() + QLatin1Char('=') + declaration.namespaceUri().toString();
-        declarations.sort();
-        return declarations;
-    }
-    return {QStringLiteral("error: ") + reader.errorString()};
-}
 
 // UTF-16 of a part whose declaration names UTF-8, naming UTF-16 instead.
 QByteArray utf16(const QByteArray& utf8, bool bom, bool bigEndian = false)
