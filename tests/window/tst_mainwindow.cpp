@@ -35,31 +35,6 @@ namespace {
 
 const QString kOwnFileRefusal = QStringLiteral("Cannot overwrite %1: it is the open project's file.");
 
-// The application's catalogues for one interface language while it lives.
-class InstalledCatalogues
-{
-public:
-    explicit InstalledCatalogues(const QString& language)
-    {
-        const QList<QTranslator*> before = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
-        AppStartup::installTranslators(qApp, language);
-        for (QTranslator* translator : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!before.contains(translator))
-                installed << translator;
-        }
-    }
-    ~InstalledCatalogues()
-    {
-        for (QTranslator* translator : installed) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
-    }
-
-private:
-    QList<QTranslator*> installed;
-};
-
 QAction* action(MainWindow* window, const char* name)
 {
     return window->findChild<QAction*>(QString::fromLatin1(name));
@@ -461,7 +436,7 @@ void TestMainWindow::newProjectRefusesOpenProjectFile()
     QFETCH(QString, language);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    const InstalledCatalogues catalogues(language);
+    const TestSupport::InstalledCatalogues catalogues(language);
     MainWindow window;
     const QString path = TestSupport::tempProjectPath(QStringLiteral("live"));
     QString error;
