@@ -100,6 +100,59 @@ QList<int> rowHeights(const QTableView* table)
     return heights;
 }
 
+// The pieces a dialog under test reads, and that must live as long as it.
+struct DialogContent
+{
+    std::function<std::unique_ptr<Marlovex::Project>(qint64*)> project; // for the history dialog
+    QStringList historyTexts;                                          // for the segment history
+    QList<std::pair<QString, QString>> memoryPairs;                    // en to de, for the memory browser
+};
+
+struct OpenDialog
+{
+    std::unique_ptr<Marlovex::Project> project;
+    std::shared_ptr<Marlovex::TranslationMemory> memory;
+    std::unique_ptr<QDialog> dialog;
+};
+
+// Builds the dialog of `kind` ("history", "segmentHistory" or "memory") on `content`, with the
+// tab of `tableName` current. False when its content could not be made.
+bool openDialog(const QString& kind, const QString& tableName, const DialogContent& content, OpenDialog* open)
+{
+    if (kind == QLatin1String("history")) {
+        qint64 documentId = -1;
+        open->project = content.project(&documentId);
+        if (!open->project)
+            return false;
+        auto* history = new HistoryDialog(open->project.get(), documentId, QStringLiteral("doc.txt"),
+                                          QStringLiteral("de"));
+        open->dialog.reset(history);
+        if (tableName == QLatin1String("logTable"))
+            history->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
+        return true;
+    }
+    if (kind == QLatin1String("segmentHistory")) {
+        QList<Marlovex::HistoryEntry> entries;
+        for (const QString& text : content.historyTexts) {
+            Marlovex::HistoryEntry entry;
+            entry.text = text;
+            entry.status = Marlovex::Draft;
+            entries << entry;
+        }
+        open->dialog = std::make_unique<SegmentHistoryDialog>(entries);
+        return true;
+    }
+    open->memory = Marlovex::TranslationMemory::open(TestSupport::tempFolder() + "/global_tm.sqlite");
+    if (!open->memory)
+        return false;
+    for (const auto& pair : content.memoryPairs) {
+        if (!open->memory->upsert(QStringLiteral("en"), QStringLiteral("de"), pair.first, pair.second))
+            return false;
+    }
+    open->dialog = std::make_unique<GlobalTmBrowserDialog>(open->memory);
+    return true;
+}
+
 } // namespace
 
 // Rows of the dialogs' tables are high enough for capitals with diacritics.
@@ -130,33 +183,15 @@ void TestTableRows::rowsHoldAccentedCapitals()
     QFETCH(QString, dialogKind);
     QFETCH(QString, tableName);
 
-    std::unique_ptr<Marlovex::Project> project;
-    std::shared_ptr<Marlovex::TranslationMemory> memory;
-    std::unique_ptr<QDialog> dialog;
-    if (dialogKind == QLatin1String("history")) {
-        qint64 documentId = -1;
-        project = historyProject(&documentId);
-        QVERIFY(project);
-        auto* history = new HistoryDialog(project.get(), documentId, QStringLiteral("doc.txt"), QStringLiteral("de"));
-        dialog.reset(history);
-        if (tableName == QLatin1String("logTable"))
-            history->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
-    } else if (dialogKind == QLatin1String("segmentHistory")) {
-        Marlovex::HistoryEntry accented;
-        accented.text = kAccented;
-        accented.status = Marlovex::Draft;
-        Marlovex::HistoryEntry plain = accented;
-        plain.text = kPlain;
-        dialog = std::make_unique<SegmentHistoryDialog>(QList<Marlovex::HistoryEntry>{accented, plain});
-    } else {
-        memory = Marlovex::TranslationMemory::open(TestSupport::tempFolder() + "/global_tm.sqlite");
-        QVERIFY(memory);
-        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("oil level"), kAccented));
-        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("oil"), kPlain));
-        dialog = std::make_unique<GlobalTmBrowserDialog>(memory);
-    }
+    DialogContent content;
+    content.project = historyProject;
+    content.historyTexts = QStringList{kAccented, kPlain};
+    content.memoryPairs = {{QStringLiteral("oil level"), kAccented}, {QStringLiteral("oil"), kPlain}};
+    OpenDialog open;
+    QVERIFY(openDialog(dialogKind, tableName, content, &open));
+    QDialog* dialog = open.dialog.get();
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* table = dialog->findChild<QTableWidget*>(tableName);
     QVERIFY(table);
     QVERIFY(table->rowCount() > 0);
@@ -192,45 +227,22 @@ void TestTableRows::rowsFitShownWidths()
     QFETCH(QString, dialogKind);
     QFETCH(QString, tableName);
 
-    std::unique_ptr<Marlovex::Project> project;
-    std::shared_ptr<Marlovex::TranslationMemory> memory;
-    std::unique_ptr<QDialog> dialog;
-    if (dialogKind == QLatin1String("history")) {
-        qint64 documentId = -1;
-        project = longTextProject(&documentId);
-        QVERIFY(project);
-        auto* history = new HistoryDialog(project.get(), documentId, QStringLiteral("a.txt"), QStringLiteral("de"));
-        dialog.reset(history);
-        if (tableName == QLatin1String("logTable"))
-            history->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
-        else
-            history->findChild<QTableWidget*>(QStringLiteral("versionTable"))->selectRow(0);
-    } else if (dialogKind == QLatin1String("segmentHistory")) {
-        Marlovex::HistoryEntry entry;
-        entry.status = Marlovex::Draft;
-        QList<Marlovex::HistoryEntry> entries;
-        for (const QString& text : {QStringLiteral("Kurz"), longText(QStringLiteral("nachher")), QStringLiteral("Eins")}) {
-            entry.text = text;
-            entries << entry;
-        }
-        dialog = std::make_unique<SegmentHistoryDialog>(entries);
-    } else {
-        memory = Marlovex::TranslationMemory::open(TestSupport::tempFolder() + "/global_tm.sqlite");
-        QVERIFY(memory);
-        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("Keep"), QStringLiteral("Kurz")));
-        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), longText(QStringLiteral("after")),
-                               longText(QStringLiteral("nachher"))));
-        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("One"), QStringLiteral("Eins")));
-    }
-    if (!dialog)
-        dialog = std::make_unique<GlobalTmBrowserDialog>(memory);
+    DialogContent content;
+    content.project = longTextProject;
+    content.historyTexts = QStringList{QStringLiteral("Kurz"), longText(QStringLiteral("nachher")), QStringLiteral("Eins")};
+    content.memoryPairs = {{QStringLiteral("Keep"), QStringLiteral("Kurz")},
+                           {longText(QStringLiteral("after")), longText(QStringLiteral("nachher"))},
+                           {QStringLiteral("One"), QStringLiteral("Eins")}};
+    OpenDialog open;
+    QVERIFY(openDialog(dialogKind, tableName, content, &open));
+    QDialog* dialog = open.dialog.get();
     auto* table = dialog->findChild<QTableWidget*>(tableName);
     QVERIFY(table);
 
     // Shown at the dialog's own size, then narrower and wider: each time the rows are as high as
     // the view's own full fit at the widths shown.
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
     for (const QSize& size : {dialog->size(), QSize(640, 560), QSize(1200, 700)}) {
         dialog->resize(size);
         QApplication::processEvents();
