@@ -926,6 +926,10 @@ Der globale Übersetzungsspeicher ist für diese Sitzung deaktiviert.</translati
         <source> %1 skipped (only confirmed segments are added).</source>
         <translation> %1 übersprungen (nur bestätigte Segmente werden übernommen).</translation>
     </message>
+    <message>
+        <source>Cannot overwrite %1: it is the open project&apos;s file.</source>
+        <translation>%1 kann nicht überschrieben werden: Es ist die Datei des geöffneten Projekts.</translation>
+    </message>
 </context>
 <context>
     <name>Marlovex::CommandEngine</name>

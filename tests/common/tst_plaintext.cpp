@@ -4,8 +4,10 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -49,6 +51,23 @@ BoxShape shapeOf(const std::function<QMessageBox::StandardButton()>& open, int k
     return shape;
 }
 
+// Pixel rows from the first to the last that hold text (dark pixels), 0 when none does.
+int inkHeight(const QImage& image)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).lightness() < 100) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 } // namespace
 
 class TestPlainText : public QObject
@@ -60,6 +79,8 @@ private slots:
     void messageKeepsButtonsAndDefaults();
     void toolTips_data();
     void toolTips();
+    void longUnbrokenTextWraps_data();
+    void longUnbrokenTextWraps();
 };
 
 void TestPlainText::messageKeepsButtonsAndDefaults_data()
@@ -139,6 +160,56 @@ void TestPlainText::toolTips()
         QCOMPARE(toolTip, text);
     else
         QVERIFY(toolTip != text);
+}
+
+void TestPlainText::longUnbrokenTextWraps_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("engine error of 4 KiB without blanks")
+        << QStringLiteral("The engine failed:\n") + QString(4096, QLatin1Char('x'));
+    QTest::newRow("long word with umlauts among words")
+        << QStringLiteral("Cannot read ") + QStringLiteral("\u00d6lstands\u00fcberpr\u00fcfung").repeated(120)
+               + QStringLiteral(" now.");
+    // Mathematical bold capitals: letters outside the basic plane, two UTF-16 units each.
+    QTest::newRow("letters of two UTF-16 units") << QStringLiteral("\U0001D400\U0001D401").repeated(600);
+}
+
+void TestPlainText::longUnbrokenTextWraps()
+{
+    QFETCH(QString, text);
+    QWidget parent;
+    parent.show();
+    QString shown;
+    QRect box;
+    QRect screen;
+    QImage label;
+    int lineSpacing = 0;
+    int textWidth = 0;
+    TestSupport::DialogDriver driver;
+    driver.pushFor<QMessageBox>([&](QMessageBox* b) {
+        shown = b->text();
+        box = b->geometry();
+        screen = b->screen()->availableGeometry();
+        auto* l = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(l);
+        label = l->grab().toImage();
+        lineSpacing = l->fontMetrics().lineSpacing();
+        textWidth = l->fontMetrics().horizontalAdvance(text);
+        QTest::keyClick(b, Qt::Key_Return);
+    });
+    showPlainMessage(&parent, QMessageBox::Warning, QStringLiteral("Offline engine"), text);
+    QVERIFY(driver.waitDone());
+
+    // Nothing is lost or added, apart from invisible break opportunities.
+    QCOMPARE(QString(shown).remove(QChar(0x200B)), text);
+    QVERIFY2(box.width() <= screen.width(), qPrintable(QStringLiteral("%1 > %2").arg(box.width()).arg(screen.width())));
+    // Lines that break inside the label need at least this many pixel rows of text; a line that
+    // runs past the edge needs fewer.
+    const int painted = inkHeight(label);
+    const int needed = int(qint64(textWidth) * lineSpacing / label.width());
+    QVERIFY2(painted + lineSpacing >= needed,
+             qPrintable(QStringLiteral("%1 px of text, %2 needed in a label %3 px wide")
+                            .arg(painted).arg(needed).arg(label.width())));
 }
 
 MARLOVEX_TEST_MAIN(TestPlainText)

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,100 @@ QModelIndex cellWith(QTableWidget* table, const QString& text)
     return {};
 }
 
+// Words enough for two or three lines at the dialogs' own sizes, and more in a narrow dialog.
+QString longText(const QString& word)
+{
+    return (word + QLatin1Char(' ')).repeated(40).trimmed();
+}
+
+// A project whose document changed one long line between its two versions and gained a short
+// one, with a short and a long translation into de.
+std::unique_ptr<Marlovex::Project> longTextProject(qint64* documentId)
+{
+    const QString path = TestSupport::tempProjectPath(QStringLiteral("long"));
+    QString error;
+    auto project = Marlovex::Project::create(path, QStringLiteral("long"), QStringLiteral("en"), &error);
+    if (!project)
+        return nullptr;
+    const QString folder = QFileInfo(path).absolutePath();
+    TestSupport::writeFile(folder + "/a.txt", "Keep\n" + longText(QStringLiteral("before")).toUtf8() + "\n");
+    if (project->addDocument(folder + "/a.txt", &error) < 0)
+        return nullptr;
+    *documentId = project->documents().first().id;
+    project->addTarget(*documentId, QStringLiteral("de"));
+    TestSupport::writeFile(folder + "/b.txt",
+                           "Keep\n" + longText(QStringLiteral("after")).toUtf8() + "\nNew\n");
+    if (project->addVersion(*documentId, folder + "/b.txt", QString(), &error) < 0)
+        return nullptr;
+    const QList<Marlovex::SegmentRow> rows = project->segments(*documentId, QStringLiteral("de"));
+    project->setTranslation(rows.at(0).id, QStringLiteral("de"), QStringLiteral("Kurz"), Marlovex::Draft,
+                            QStringLiteral("manual"));
+    project->setTranslation(rows.at(1).id, QStringLiteral("de"), longText(QStringLiteral("nachher")),
+                            Marlovex::Draft, QStringLiteral("manual"));
+    return project;
+}
+
+QList<int> rowHeights(const QTableView* table)
+{
+    QList<int> heights;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        heights << table->rowHeight(row);
+    return heights;
+}
+
+// The pieces a dialog under test reads, and that must live as long as it.
+struct DialogContent
+{
+    std::function<std::unique_ptr<Marlovex::Project>(qint64*)> project; // for the history dialog
+    QStringList historyTexts;                                          // for the segment history
+    QList<std::pair<QString, QString>> memoryPairs;                    // en to de, for the memory browser
+};
+
+struct OpenDialog
+{
+    std::unique_ptr<Marlovex::Project> project;
+    std::shared_ptr<Marlovex::TranslationMemory> memory;
+    std::unique_ptr<QDialog> dialog;
+};
+
+// Builds the dialog of `kind` ("history", "segmentHistory" or "memory") on `content`, with the
+// tab of `tableName` current. False when its content could not be made.
+bool openDialog(const QString& kind, const QString& tableName, const DialogContent& content, OpenDialog* open)
+{
+    if (kind == QLatin1String("history")) {
+        qint64 documentId = -1;
+        open->project = content.project(&documentId);
+        if (!open->project)
+            return false;
+        auto* history = new HistoryDialog(open->project.get(), documentId, QStringLiteral("doc.txt"),
+                                          QStringLiteral("de"));
+        open->dialog.reset(history);
+        if (tableName == QLatin1String("logTable"))
+            history->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
+        return true;
+    }
+    if (kind == QLatin1String("segmentHistory")) {
+        QList<Marlovex::HistoryEntry> entries;
+        for (const QString& text : content.historyTexts) {
+            Marlovex::HistoryEntry entry;
+            entry.text = text;
+            entry.status = Marlovex::Draft;
+            entries << entry;
+        }
+        open->dialog = std::make_unique<SegmentHistoryDialog>(entries);
+        return true;
+    }
+    open->memory = Marlovex::TranslationMemory::open(TestSupport::tempFolder() + "/global_tm.sqlite");
+    if (!open->memory)
+        return false;
+    for (const auto& pair : content.memoryPairs) {
+        if (!open->memory->upsert(QStringLiteral("en"), QStringLiteral("de"), pair.first, pair.second))
+            return false;
+    }
+    open->dialog = std::make_unique<GlobalTmBrowserDialog>(open->memory);
+    return true;
+}
+
 } // namespace
 
 // Rows of the dialogs' tables are high enough for capitals with diacritics.
@@ -68,6 +163,8 @@ class TestTableRows : public QObject
 private slots:
     void rowsHoldAccentedCapitals_data();
     void rowsHoldAccentedCapitals();
+    void rowsFitShownWidths_data();
+    void rowsFitShownWidths();
 };
 
 void TestTableRows::rowsHoldAccentedCapitals_data()
@@ -86,33 +183,15 @@ void TestTableRows::rowsHoldAccentedCapitals()
     QFETCH(QString, dialogKind);
     QFETCH(QString, tableName);
 
-    std::unique_ptr<Marlovex::Project> project;
-    std::shared_ptr<Marlovex::TranslationMemory> memory;
-    std::unique_ptr<QDialog> dialog;
-    if (dialogKind == QLatin1String("history")) {
-        qint64 documentId = -1;
-        project = historyProject(&documentId);
-        QVERIFY(project);
-        auto* history = new HistoryDialog(project.get(), documentId, QStringLiteral("doc.txt"), QStringLiteral("de"));
-        dialog.reset(history);
-        if (tableName == QLatin1String("logTable"))
-            history->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
-    } else if (dialogKind == QLatin1String("segmentHistory")) {
-        Marlovex::HistoryEntry accented;
-        accented.text = kAccented;
-        accented.status = Marlovex::Draft;
-        Marlovex::HistoryEntry plain = accented;
-        plain.text = kPlain;
-        dialog = std::make_unique<SegmentHistoryDialog>(QList<Marlovex::HistoryEntry>{accented, plain});
-    } else {
-        memory = Marlovex::TranslationMemory::open(TestSupport::tempFolder() + "/global_tm.sqlite");
-        QVERIFY(memory);
-        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("oil level"), kAccented));
-        QVERIFY(memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("oil"), kPlain));
-        dialog = std::make_unique<GlobalTmBrowserDialog>(memory);
-    }
+    DialogContent content;
+    content.project = historyProject;
+    content.historyTexts = QStringList{kAccented, kPlain};
+    content.memoryPairs = {{QStringLiteral("oil level"), kAccented}, {QStringLiteral("oil"), kPlain}};
+    OpenDialog open;
+    QVERIFY(openDialog(dialogKind, tableName, content, &open));
+    QDialog* dialog = open.dialog.get();
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* table = dialog->findChild<QTableWidget*>(tableName);
     QVERIFY(table);
     QVERIFY(table->rowCount() > 0);
@@ -131,6 +210,49 @@ void TestTableRows::rowsHoldAccentedCapitals()
     const int plainTop = TestSupport::firstInkRow(table, plain);
     QVERIFY2(accentTop > 0 && accentTop < plainTop, qPrintable(QStringLiteral("%1 vs %2").arg(accentTop).arg(plainTop)));
     QVERIFY2(TestSupport::lowRows(table).isEmpty(), qPrintable(TestSupport::lowRows(table)));
+}
+
+void TestTableRows::rowsFitShownWidths_data()
+{
+    QTest::addColumn<QString>("dialogKind");
+    QTest::addColumn<QString>("tableName");
+    QTest::newRow("history: differences") << "history" << "diffTable";
+    QTest::newRow("history: change log") << "history" << "logTable";
+    QTest::newRow("segment history") << "segmentHistory" << "historyTable";
+    QTest::newRow("memory browser") << "memory" << "tmTable";
+}
+
+void TestTableRows::rowsFitShownWidths()
+{
+    QFETCH(QString, dialogKind);
+    QFETCH(QString, tableName);
+
+    DialogContent content;
+    content.project = longTextProject;
+    content.historyTexts = QStringList{QStringLiteral("Kurz"), longText(QStringLiteral("nachher")), QStringLiteral("Eins")};
+    content.memoryPairs = {{QStringLiteral("Keep"), QStringLiteral("Kurz")},
+                           {longText(QStringLiteral("after")), longText(QStringLiteral("nachher"))},
+                           {QStringLiteral("One"), QStringLiteral("Eins")}};
+    OpenDialog open;
+    QVERIFY(openDialog(dialogKind, tableName, content, &open));
+    QDialog* dialog = open.dialog.get();
+    auto* table = dialog->findChild<QTableWidget*>(tableName);
+    QVERIFY(table);
+
+    // Shown at the dialog's own size, then narrower and wider: each time the rows are as high as
+    // the view's own full fit at the widths shown.
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    for (const QSize& size : {dialog->size(), QSize(640, 560), QSize(1200, 700)}) {
+        dialog->resize(size);
+        QApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::fitPending(table), 20000);
+        QVERIFY(table->rowCount() >= 2);
+        const QList<int> fitted = rowHeights(table);
+        table->resizeRowsToContents();
+        QCOMPARE(fitted, rowHeights(table));
+        QVERIFY(*std::max_element(fitted.begin(), fitted.end()) > TestSupport::fullLineHeight(table));
+    }
 }
 
 MARLOVEX_TEST_MAIN(TestTableRows)

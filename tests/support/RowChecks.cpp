@@ -1,5 +1,7 @@
 #include "RowChecks.h"
 
+#include "RowFitter.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -50,6 +52,12 @@ int firstInkRow(QTableView* view, const QModelIndex& index)
         }
     }
     return -1;
+}
+
+bool fitPending(const QTableView* view)
+{
+    const QList<RowFitter*> fitters = view->findChildren<RowFitter*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(fitters.begin(), fitters.end(), [](const RowFitter* fitter) { return fitter->isFitting(); });
 }
 
 } // namespace TestSupport

@@ -18,4 +18,7 @@ QString lowRows(const QTableView* view);
 // are cut off there.
 int firstInkRow(QTableView* view, const QModelIndex& index);
 
+// True while a row fitter of the view still has rows to fit or waits to fit them again.
+bool fitPending(const QTableView* view);
+
 } // namespace TestSupport

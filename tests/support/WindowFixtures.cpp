@@ -1,13 +1,16 @@
 #include "WindowFixtures.h"
 
+#include "AppStartup.h"
 #include "LanguageDialog.h"
 #include "Project.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
+#include <QTranslator>
 
 namespace TestSupport {
 
@@ -52,6 +55,24 @@ QString createTextProject(const QString& name, const QByteArray& text, QString* 
         return QString();
     created->addTarget(created->documents().first().id, QStringLiteral("de"));
     return path;
+}
+
+InstalledCatalogues::InstalledCatalogues(const QString& language)
+{
+    const QList<QTranslator*> before = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    AppStartup::installTranslators(qApp, language);
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!before.contains(translator))
+            installed << translator;
+    }
+}
+
+InstalledCatalogues::~InstalledCatalogues()
+{
+    for (QTranslator* translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 OpenRecorder::OpenRecorder()

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class QTranslator;
+
 namespace TestSupport {
 
 // A DialogDriver handler that picks `code` in the language dialog and accepts it; any other dialog
@@ -30,6 +32,19 @@ std::unique_ptr<MainWindow> shownMainWindow();
 // plain-text document "doc.txt" holding `text` and the target language de. Returns the project's path,
 // or an empty string with `error` set.
 QString createTextProject(const QString& name, const QByteArray& text, QString* error);
+
+// The application's catalogues (and Qt's) for one interface language while it lives.
+class InstalledCatalogues
+{
+public:
+    explicit InstalledCatalogues(const QString& language);
+    ~InstalledCatalogues();
+    InstalledCatalogues(const InstalledCatalogues&) = delete;
+    InstalledCatalogues& operator=(const InstalledCatalogues&) = delete;
+
+private:
+    QList<QTranslator*> installed;
+};
 
 // Stands in for the desktop while it lives: records the files the window asks it to open
 // instead of opening them.

@@ -33,6 +33,8 @@ using TestSupport::chooseLanguage;
 
 namespace {
 
+const QString kOwnFileRefusal = QStringLiteral("Cannot overwrite %1: it is the open project's file.");
+
 QAction* action(MainWindow* window, const char* name)
 {
     return window->findChild<QAction*>(QString::fromLatin1(name));
@@ -112,6 +114,7 @@ private slots:
     void unopenableMemoryIsReported();
     void newProjectCreatesAndRemembers();
     void newProjectCancelledKeepsOldProject();
+    void newProjectRefusesOpenProjectFile_data();
     void newProjectRefusesOpenProjectFile();
     void newProjectCompletesSuffix_data();
     void newProjectCompletesSuffix();
@@ -418,8 +421,22 @@ void TestMainWindow::newProjectCancelledKeepsOldProject()
     QVERIFY(!QFileInfo::exists(second));
 }
 
+void TestMainWindow::newProjectRefusesOpenProjectFile_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // %1: the project's path
+    QTest::newRow("English") << "en" << "Cannot create project" << kOwnFileRefusal;
+    QTest::newRow("German") << "de" << "Projekt kann nicht angelegt werden"
+                            << "%1 kann nicht überschrieben werden: Es ist die Datei des geöffneten Projekts.";
+}
+
 void TestMainWindow::newProjectRefusesOpenProjectFile()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const TestSupport::InstalledCatalogues catalogues(language);
     MainWindow window;
     const QString path = TestSupport::tempProjectPath(QStringLiteral("live"));
     QString error;
@@ -432,8 +449,8 @@ void TestMainWindow::newProjectRefusesOpenProjectFile()
     driver.pushMessageBox();
     QTimer::singleShot(0, &window, &MainWindow::newProject);
     QVERIFY(driver.waitDone());
-    QCOMPARE(driver.titles.value(1), QStringLiteral("Cannot create project"));
-    QCOMPARE(driver.texts.value(1), QStringLiteral("Cannot overwrite %1").arg(path));
+    QCOMPARE(driver.titles.value(1), title);
+    QCOMPARE(driver.texts.value(1), text.arg(QDir::toNativeSeparators(path)));
     QVERIFY(window.currentProject());
     QCOMPARE(window.currentProject()->path, path);
     QVERIFY(QFileInfo(path).size() > 0);
@@ -475,7 +492,7 @@ void TestMainWindow::newProjectCompletesSuffix()
     if (!existing.isEmpty())
         QVERIFY2(seen.at(1).contains(QStringLiteral("book.marlovex")), qPrintable(seen.join('|')));
     if (existing == QLatin1String("open project")) {
-        QCOMPARE(seen.at(2), QStringLiteral("Cannot create project: Cannot overwrite %1").arg(completed));
+        QCOMPARE(seen.at(2), QStringLiteral("Cannot create project: ") + kOwnFileRefusal.arg(completed));
         QCOMPARE(TestSupport::readFile(completed), before);
         QCOMPARE(window.currentProject()->sourceLanguage, QStringLiteral("fr"));
         return;
@@ -515,7 +532,7 @@ void TestMainWindow::relativePathIsHeldAbsolute()
     QTest::qWait(20);
     QCOMPARE(seen.value(0), QStringLiteral("file in ") + sub);
     QVERIFY2(!seen.contains(QStringLiteral("language")), qPrintable(seen.join('|')));
-    QCOMPARE(seen.value(2), QStringLiteral("Cannot create project: Cannot overwrite %1").arg(created));
+    QCOMPARE(seen.value(2), QStringLiteral("Cannot create project: ") + kOwnFileRefusal.arg(created));
     QCOMPARE(TestSupport::readFile(created), before);
     QCOMPARE(window.currentProject()->documents().size(), 1);
 }

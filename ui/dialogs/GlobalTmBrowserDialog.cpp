@@ -1,6 +1,7 @@
 #include "GlobalTmBrowserDialog.h"
 
 #include "PlainText.h"
+#include "RowFitter.h"
 #include "RowMarginStyle.h"
 #include "TranslationMemory.h"
 #include "ui_GlobalTmBrowserDialog.h"
@@ -33,6 +34,9 @@ GlobalTmBrowserDialog::GlobalTmBrowserDialog(std::shared_ptr<Marlovex::Translati
 {
     ui->setupUi(this);
     RowMarginStyle::apply(ui->tmTable);
+    // Rows fitted before the dialog is laid out would follow other column widths than those shown.
+    rowFitter = new RowFitter(ui->tmTable);
+    rowFitter->followColumnWidths();
     ui->tmTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     ui->tmTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
@@ -105,7 +109,7 @@ void GlobalTmBrowserDialog::reload()
     }
     view->resizeColumnToContents(0);
     view->resizeColumnToContents(3);
-    view->resizeRowsToContents();
+    rowFitter->fit();
 
     QString info = tr("%1 of %2 entries shown  |  %3")
                        .arg(records.size())

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QTableWidget;
+class RowFitter;
 class QTimer;
 class Ui_GlobalTmBrowserDialog;
 
@@ -33,4 +34,5 @@ private:
     std::unique_ptr<Ui_GlobalTmBrowserDialog> ui;
     std::shared_ptr<Marlovex::TranslationMemory> tm;
     QTimer* searchTimer;
+    RowFitter* rowFitter;
 };

@@ -2,6 +2,7 @@
 
 #include "FileWriting.h"
 #include "PlainText.h"
+#include "RowFitter.h"
 #include "RowMarginStyle.h"
 #include "StatusDisplay.h"
 #include "ui_HistoryDialog.h"
@@ -42,6 +43,11 @@ HistoryDialog::HistoryDialog(Marlovex::Project* project, qint64 documentId, cons
 {
     ui->setupUi(this);
     setWindowTitle(tr("History - %1").arg(documentName));
+    // Rows fitted before the dialog is laid out would follow other column widths than those shown.
+    diffRows = new RowFitter(ui->diffTable);
+    diffRows->followColumnWidths();
+    logRows = new RowFitter(ui->logTable);
+    logRows->followColumnWidths();
 
     for (QTableView* table : {static_cast<QTableView*>(ui->versionTable), static_cast<QTableView*>(ui->diffTable),
                               static_cast<QTableView*>(ui->logTable)})
@@ -132,7 +138,7 @@ void HistoryDialog::showDiff()
     }
     table->resizeColumnToContents(0);
     table->resizeColumnToContents(1);
-    table->resizeRowsToContents();
+    diffRows->fit();
 }
 
 void HistoryDialog::loadLog()
@@ -158,7 +164,7 @@ void HistoryDialog::loadLog()
     }
     for (int column = 0; column <= 4; ++column)
         table->resizeColumnToContents(column);
-    table->resizeRowsToContents();
+    logRows->fit();
 }
 
 void HistoryDialog::saveVersionFile()

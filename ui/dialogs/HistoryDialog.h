@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class RowFitter;
 class Ui_HistoryDialog;
 
 // Versions of one document with their differences and stored files, and the change log of
@@ -31,4 +32,6 @@ private:
     qint64 documentId;
     QString documentName;
     QList<Marlovex::VersionInfo> versionList;
+    RowFitter* diffRows;
+    RowFitter* logRows;
 };

@@ -1,6 +1,7 @@
 #include "SegmentHistoryDialog.h"
 
 #include "PlainText.h"
+#include "RowFitter.h"
 #include "RowMarginStyle.h"
 #include "StatusDisplay.h"
 #include "ui_SegmentHistoryDialog.h"
@@ -31,7 +32,10 @@ SegmentHistoryDialog::SegmentHistoryDialog(const QList<Marlovex::HistoryEntry>& 
     }
     for (int column = 0; column <= 4; ++column)
         table->resizeColumnToContents(column);
-    table->resizeRowsToContents();
+    // Fitted again once the dialog is laid out: before, the columns have other widths than those shown.
+    auto* rows = new RowFitter(table);
+    rows->followColumnWidths();
+    rows->fit();
 
     if (!entries.isEmpty())
         table->selectRow(0);

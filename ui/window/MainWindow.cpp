@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -107,6 +108,12 @@ void MainWindow::buildUi()
     progressBar->hide();
     statusBar()->addPermanentWidget(statsLabel);
     statusBar()->addPermanentWidget(progressBar);
+    // Beside the counters the longer German messages were cut off at 1366 px: the counters step
+    // aside while a message shows, and the tool tip holds one that is longer still (a deep path).
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        statsLabel->setVisible(message.isEmpty());
+        statusBar()->setToolTip(plainToolTip(message));
+    });
 
     fitTimer = new QTimer(this);
     fitTimer->setSingleShot(true);

@@ -66,7 +66,8 @@ void MainWindow::newProject()
         return;
     // Replacing the file of the open project would delete the live database under its connection.
     if (project && samePath(path, project->path)) {
-        showError(tr("Cannot create project"), QStringLiteral("Cannot overwrite %1").arg(path));
+        showError(tr("Cannot create project"),
+                  tr("Cannot overwrite %1: it is the open project's file.").arg(QDir::toNativeSeparators(path)));
         return;
     }
     const QString code = chooseLanguage(tr("Source language"), QStringLiteral("en"), false);

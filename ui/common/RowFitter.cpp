@@ -1,6 +1,7 @@
 #include "RowFitter.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -21,7 +22,7 @@ RowFitter::RowFitter(QTableView* view)
     sliceTimer->setInterval(0);
     connect(sliceTimer, &QTimer::timeout, this, &RowFitter::fitSlice);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (isFitting())
+        if (next >= 0)
             fitVisible();
     });
 }
@@ -31,6 +32,22 @@ void RowFitter::fit()
     next = 0;
     fitVisible();
     sliceTimer->start();
+}
+
+void RowFitter::followColumnWidths()
+{
+    if (widthTimer)
+        return;
+    widthTimer = new QTimer(this);
+    widthTimer->setSingleShot(true);
+    widthTimer->setInterval(0);
+    connect(widthTimer, &QTimer::timeout, this, &RowFitter::fit);
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, widthTimer, qOverload<>(&QTimer::start));
+}
+
+bool RowFitter::isFitting() const
+{
+    return next >= 0 || (widthTimer && widthTimer->isActive());
 }
 
 int RowFitter::rowCount() const

@@ -18,8 +18,11 @@ public:
 
     // Starts a new fit of every row; the rows in view are fitted before it returns.
     void fit();
-    // Rows of the last fit still wait for their slice.
-    bool isFitting() const { return next >= 0; }
+    // From now on fits again whenever a column changes its width (the view is laid out when shown,
+    // resized, a column fitted to its contents), once for a burst of changes.
+    void followColumnWidths();
+    // Rows of the last fit still wait for their slice, or a new fit waits to start.
+    bool isFitting() const;
 
 private:
     int rowCount() const;
@@ -28,5 +31,6 @@ private:
 
     QTableView* view;
     QTimer* sliceTimer;
+    QTimer* widthTimer = nullptr;
     int next = -1; // next row of the background pass, -1 when none is left
 };
