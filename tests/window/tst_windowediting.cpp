@@ -1030,13 +1030,20 @@ void TestWindowEditing::filteredRowChangeLoadsClickedSegment()
     statusFilter()->setCurrentIndex(1); // Untranslated: all four rows
     goToRow(0);
     type(QStringLiteral("Erste"));
-    // Leaving row 0 stores it as a draft, which the filter then hides.
+    // Leaving row 0 stores it as a draft; it stays shown, so the rows below do not move.
     goToRow(1);
     QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Second"));
     type(QStringLiteral("Zweite"));
-    goToRow(1); // the view row that now shows "Third"
+    goToRow(2);
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Third"));
     QCOMPARE(stored(1).text, QStringLiteral("Zweite"));
     QCOMPARE(stored(2).text, QString());
+    QCOMPARE(table()->model()->rowCount(), 4);
+    QCOMPARE(table()->model()->index(0, 2).data().toString(), QStringLiteral("Erste"));
+    // Choosing the filter again applies it to the stored rows.
+    statusFilter()->setCurrentIndex(0);
+    statusFilter()->setCurrentIndex(1);
+    QCOMPARE(table()->model()->rowCount(), 2);
 }
 
 void TestWindowEditing::confirmUnderFilterStoresOnce()

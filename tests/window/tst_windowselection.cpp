@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
@@ -178,6 +179,7 @@ private slots:
 
     void statusCommandActsOnSelectedRows_data();
     void statusCommandActsOnSelectedRows();
+    void draftButtonKeepsRowUnderFilter();
 };
 
 void TestWindowSelection::statusCommandActsOnSelectedRows_data()
@@ -271,6 +273,20 @@ void TestWindowSelection::statusCommandActsOnSelectedRows()
     QCOMPARE(stored(kLima).status, lima);
     for (int untouched : {0, 3, 4})
         QCOMPARE(stored(untouched).status, initial);
+}
+
+// Saving a draft under a filter that no longer accepts it leaves the editor on its row.
+void TestWindowSelection::draftButtonKeepsRowUnderFilter()
+{
+    openRows(Status::Untranslated);
+    window->findChild<QComboBox*>(QStringLiteral("statusFilter"))->setCurrentIndex(kFilterUntranslated);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(kKilo));
+    type(QStringLiteral("Kilo neu"));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("draftButton")), Qt::LeftButton);
+    QCOMPARE(stored(kKilo).status, int(Status::Draft));
+    QCOMPARE(selectedSources(), QStringList{"Kilo"});
+    QCOMPARE(window->findChild<QPlainTextEdit*>(QStringLiteral("sourceEdit"))->toPlainText(), QStringLiteral("Kilo"));
+    QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Kilo neu"));
 }
 
 MARLOVEX_TEST_MAIN(TestWindowSelection)

@@ -39,6 +39,11 @@ bool MainWindow::storeTranslation(int row, const QString& text, Status status, c
 
 bool MainWindow::saveTranslation(int row, const QString& text, Status status, const QString& origin)
 {
+    // The edit is stored on the way to another row, from inside the click or key press that
+    // selects it: were the filter to drop the stored row, the rows below would move up under
+    // the mouse and the selection would land on them.
+    if (proxy->mapFromSource(model->index(row, 0)).isValid())
+        proxy->keepShown(row);
     if (!storeTranslation(row, text, status, origin))
         return false;
     const QModelIndex viewIndex = proxy->mapFromSource(model->index(row, 0));
