@@ -189,6 +189,8 @@ private slots:
     void statusCommandWaitsForFailedEdit();
     void reloadingCommandKeepsFailedEdit_data();
     void reloadingCommandKeepsFailedEdit();
+    void exportingCommandAsksForFailedEdit_data();
+    void exportingCommandAsksForFailedEdit();
     void statusCommands();
     void draftAndReviewCommands_data();
     void draftAndReviewCommands();
@@ -779,6 +781,66 @@ void TestWindowEditing::reloadingCommandKeepsFailedEdit()
     QCOMPARE(table()->currentIndex().row(), 0);
     QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
     QVERIFY(editor()->dirty);
+}
+
+void TestWindowEditing::exportingCommandAsksForFailedEdit_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("discard");
+    for (const char* command : {"export", "export all", "preview"}) {
+        QTest::addRow("%s, keep", command) << QString::fromLatin1(command) << false;
+        QTest::addRow("%s, discard", command) << QString::fromLatin1(command) << true;
+    }
+}
+
+// An export writes the stored translations: while the editor holds a text that could not be
+// stored, the translator decides first whether to drop it. Keeping it stops the command.
+void TestWindowEditing::exportingCommandAsksForFailedEdit()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, discard);
+    openDocument("Hello\nWorld\n");
+    goToRow(0);
+    type(QStringLiteral("Hallo"));
+    FailingStores failing(project(), QStringLiteral("refused"));
+    QVERIFY(failing.active);
+    const QString out = folder + "/out";
+    QDir().mkpath(out);
+
+    OpenRecorder recorder;
+    DialogDriver driver;
+    driver.pushMessageBox();
+    driver.pushMessageBox(discard ? QMessageBox::Yes : QMessageBox::No);
+    if (discard && command == QLatin1String("export"))
+        driver.pushFileDialog(out + "/doc.de.txt");
+    else if (discard && command == QLatin1String("export all"))
+        driver.pushFileDialog(out);
+    // Room for a box or dialog that should not come, so that it cannot block the test.
+    driver.pushMessageBox();
+    if (command == QLatin1String("export"))
+        QTimer::singleShot(0, window.get(), &MainWindow::exportCurrent);
+    else if (command == QLatin1String("export all"))
+        QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
+    else
+        QTimer::singleShot(0, window.get(), &MainWindow::previewCurrent);
+    driver.waitDone(1500);
+    QCOMPARE(driver.titles,
+             (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
+
+    const QString written = command == QLatin1String("preview") ? recorder.urls.value(0).toLocalFile()
+                                                                : out + "/doc.de.txt";
+    QCOMPARE(table()->currentIndex().row(), 0);
+    if (!discard) {
+        QVERIFY(!QFileInfo::exists(out + "/doc.de.txt"));
+        QVERIFY(recorder.urls.isEmpty());
+        QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
+        QVERIFY(editor()->dirty);
+        return;
+    }
+    // The file holds the stored text, and so does the editor now.
+    QCOMPARE(TestSupport::readFile(written), QByteArray("Hello\nWorld\n"));
+    QCOMPARE(targetEdit()->toPlainText(), QString());
+    QVERIFY(!editor()->dirty);
 }
 
 void TestWindowEditing::statusCommands()
