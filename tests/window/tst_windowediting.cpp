@@ -210,6 +210,8 @@ private slots:
     void removeTargetAndDocument();
     void removeQuestionsShowStoredNamesAsTyped_data();
     void removeQuestionsShowStoredNamesAsTyped();
+    void removeQuestionsDefaultToNo_data();
+    void removeQuestionsDefaultToNo();
     void removeDocumentWithPendingEdit_data();
     void removeDocumentWithPendingEdit();
     void exportAndExportAll();
@@ -1210,6 +1212,39 @@ void TestWindowEditing::removeQuestionsShowStoredNamesAsTyped()
     // No kept everything.
     QCOMPARE(project()->documents().size(), 1);
     QCOMPARE(project()->targetLanguages(documentId()).size(), 1);
+}
+
+void TestWindowEditing::removeQuestionsDefaultToNo_data()
+{
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("remove document") << true << "Remove document";
+    QTest::newRow("remove target language") << false << "Remove target language";
+}
+
+// Enter on a question that deletes translations answers No.
+void TestWindowEditing::removeQuestionsDefaultToNo()
+{
+    QFETCH(bool, document);
+    QFETCH(QString, title);
+    openDocument("One\n");
+    QString shown;
+    bool answered = false;
+    DialogDriver driver;
+    driver.pushFor<QMessageBox>([&](QMessageBox* box) {
+        shown = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Return);
+        answered = !box->isVisible();
+        // A box that Enter did not answer is backed out of, so that the test goes on.
+        if (!answered)
+            box->reject();
+    });
+    QTimer::singleShot(0, window.get(), document ? &MainWindow::removeDocument : &MainWindow::removeTarget);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(shown, title);
+    QVERIFY(answered);
+    QCOMPARE(project()->documents().size(), 1);
+    QCOMPARE(project()->targetLanguages(documentId()), QStringList{QStringLiteral("de")});
 }
 
 void TestWindowEditing::removeDocumentWithPendingEdit_data()
