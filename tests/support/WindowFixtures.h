@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class QPlainTextEdit;
+
 namespace TestSupport {
 
 // A DialogDriver handler that picks `code` in the language dialog and accepts it; any other dialog
@@ -25,6 +27,9 @@ void resetWindowSettings();
 
 // A shown main window on freshly reset settings.
 std::unique_ptr<MainWindow> shownMainWindow();
+
+// Replaces the text of a field by typing, as the translator does; an empty text deletes it.
+void typeOver(QPlainTextEdit* field, const QString& text);
 
 // Creates a project file named `name` (source language en) in a fresh temporary folder with one
 // plain-text document "doc.txt" holding `text` and the target language de. Returns the project's path,

@@ -72,6 +72,17 @@ private:
     bool locked;
 };
 
+// Rows for each way in `column`, once kept and once discarded after "Unsaved translation".
+void addAnswerRows(const char* column, std::initializer_list<const char*> ways)
+{
+    QTest::addColumn<QString>(column);
+    QTest::addColumn<bool>("discard");
+    for (const char* way : ways) {
+        QTest::addRow("%s, keep", way) << QString::fromLatin1(way) << false;
+        QTest::addRow("%s, discard", way) << QString::fromLatin1(way) << true;
+    }
+}
+
 } // namespace
 
 class TestWindowEditing : public QObject
@@ -124,14 +135,7 @@ private:
         table()->setCurrentIndex(table()->model()->index(viewRow, 2));
     }
 
-    void type(const QString& text)
-    {
-        targetEdit()->setFocus();
-        targetEdit()->selectAll();
-        QTest::keyClicks(targetEdit(), text);
-        if (text.isEmpty())
-            QTest::keyClick(targetEdit(), Qt::Key_Delete);
-    }
+    void type(const QString& text) { TestSupport::typeOver(targetEdit(), text); }
 
     Marlovex::SegmentRow stored(int index)
     {
@@ -144,6 +148,17 @@ private:
         for (int row : viewRows)
             table()->selectionModel()->select(table()->model()->index(row, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // "Hallo" typed into the first of two rows, which the project refuses to store from now on.
+    std::unique_ptr<FailingStores> typeWhereStoresFail()
+    {
+        openDocument("Hello\nWorld\n");
+        if (QTest::currentTestFailed())
+            return nullptr;
+        goToRow(0);
+        type(QStringLiteral("Hallo"));
+        return std::make_unique<FailingStores>(project(), QStringLiteral("refused"));
     }
 
     // Runs Export all into the folder `into`; false when its folder question never came.
@@ -634,12 +649,7 @@ void TestWindowEditing::failedRowChangeKeepsTypedText()
 
 void TestWindowEditing::failedStoreOnLeavingAsksToDiscard_data()
 {
-    QTest::addColumn<QString>("leave");
-    QTest::addColumn<bool>("discard");
-    for (const char* leave : {"close", "document", "project"}) {
-        QTest::addRow("%s, keep", leave) << QString::fromLatin1(leave) << false;
-        QTest::addRow("%s, discard", leave) << QString::fromLatin1(leave) << true;
-    }
+    addAnswerRows("leave", {"close", "document", "project"});
 }
 
 void TestWindowEditing::failedStoreOnLeavingAsksToDiscard()
@@ -756,11 +766,8 @@ void TestWindowEditing::reloadingCommandKeepsFailedEdit_data()
 void TestWindowEditing::reloadingCommandKeepsFailedEdit()
 {
     QFETCH(QString, command);
-    openDocument("Hello\nWorld\n");
-    goToRow(0);
-    type(QStringLiteral("Hallo"));
-    FailingStores failing(project(), QStringLiteral("refused"));
-    QVERIFY(failing.active);
+    const auto failing = typeWhereStoresFail();
+    QVERIFY(failing && failing->active);
 
     DialogDriver driver;
     if (command == QLatin1String("add version")) {
@@ -787,12 +794,7 @@ void TestWindowEditing::reloadingCommandKeepsFailedEdit()
 
 void TestWindowEditing::exportingCommandAsksForFailedEdit_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("discard");
-    for (const char* command : {"export", "export all", "preview"}) {
-        QTest::addRow("%s, keep", command) << QString::fromLatin1(command) << false;
-        QTest::addRow("%s, discard", command) << QString::fromLatin1(command) << true;
-    }
+    addAnswerRows("command", {"export", "export all", "preview"});
 }
 
 // An export writes the stored translations: while the editor holds a text that could not be
@@ -801,11 +803,8 @@ void TestWindowEditing::exportingCommandAsksForFailedEdit()
 {
     QFETCH(QString, command);
     QFETCH(bool, discard);
-    openDocument("Hello\nWorld\n");
-    goToRow(0);
-    type(QStringLiteral("Hallo"));
-    FailingStores failing(project(), QStringLiteral("refused"));
-    QVERIFY(failing.active);
+    const auto failing = typeWhereStoresFail();
+    QVERIFY(failing && failing->active);
     const QString out = folder + "/out";
     QDir().mkpath(out);
 

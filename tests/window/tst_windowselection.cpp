@@ -88,14 +88,7 @@ private:
 
     QPoint rowPoint(int viewRow) { return table()->visualRect(table()->model()->index(viewRow, 1)).center(); }
 
-    void type(const QString& text)
-    {
-        targetEdit()->setFocus();
-        targetEdit()->selectAll();
-        QTest::keyClicks(targetEdit(), text);
-        if (text.isEmpty())
-            QTest::keyClick(targetEdit(), Qt::Key_Delete);
-    }
+    void type(const QString& text) { TestSupport::typeOver(targetEdit(), text); }
 
     QStringList selectedSources()
     {
