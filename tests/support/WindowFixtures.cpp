@@ -8,9 +8,11 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTranslator>
+#include <QtTest>
 
 namespace TestSupport {
 
@@ -41,6 +43,15 @@ std::unique_ptr<MainWindow> shownMainWindow()
     auto window = std::make_unique<MainWindow>();
     window->show();
     return window;
+}
+
+void typeOver(QPlainTextEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
 }
 
 QString createTextProject(const QString& name, const QByteArray& text, QString* error)

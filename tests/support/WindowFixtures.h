@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QPlainTextEdit;
 class QTranslator;
 
 namespace TestSupport {
@@ -27,6 +28,9 @@ void resetWindowSettings();
 
 // A shown main window on freshly reset settings.
 std::unique_ptr<MainWindow> shownMainWindow();
+
+// Replaces the text of a field by typing, as the translator does; an empty text deletes it.
+void typeOver(QPlainTextEdit* field, const QString& text);
 
 // Creates a project file named `name` (source language en) in a fresh temporary folder with one
 // plain-text document "doc.txt" holding `text` and the target language de. Returns the project's path,

@@ -72,6 +72,8 @@ private slots:
     void suggestionText();
     void suggestionToolTipShowsTextsAsTyped_data();
     void suggestionToolTipShowsTextsAsTyped();
+    void typingAfterSuggestionAppends_data();
+    void typingAfterSuggestionAppends();
     void tagWarning_data();
     void tagWarning();
     void notesAreEscaped();
@@ -159,6 +161,49 @@ void TestSegmentEditor::suggestionToolTipShowsTextsAsTyped()
     QCOMPARE(list->count(), 1);
     QCOMPARE(TestSupport::shownToolTip(list->item(0)->toolTip()),
              QStringLiteral("Source: %1\nTarget: %2").arg(source, target));
+}
+
+void TestSegmentEditor::typingAfterSuggestionAppends_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("double-click") << QStringLiteral("double-click") << QStringLiteral("Punkt1")
+                                  << QStringLiteral("Punkt12");
+    QTest::newRow("Enter on the item") << QStringLiteral("enter") << QStringLiteral("Punkt1")
+                                       << QStringLiteral("Punkt12");
+    QTest::newRow("over two lines") << QStringLiteral("double-click") << QStringLiteral("Punkt\n1")
+                                    << QStringLiteral("Punkt\n12");
+}
+
+// A chosen suggestion leaves the cursor at its end, where the translator goes on typing.
+void TestSegmentEditor::typingAfterSuggestionAppends()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+
+    SegmentEditor editor;
+    editor.setSegment(makeRow(QStringLiteral("Point 12"), QString()),
+                      {makeMatch(QStringLiteral("Point 1"), target, 0.9)}, {}, true);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+
+    auto* list = part<QListWidget>(editor, "tmList");
+    auto* field = part<QPlainTextEdit>(editor, "targetEdit");
+    if (how == QLatin1String("enter")) {
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        // A double-click: the first click, then the press that the desktop reports as a double-click.
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QCOMPARE(editor.targetText(), target);
+    QTest::keyClicks(field, QStringLiteral("2"));
+    QCOMPARE(editor.targetText(), expected);
 }
 
 void TestSegmentEditor::tagWarning_data()

@@ -55,6 +55,8 @@ class TestSegmentModel : public QObject
 private slots:
     void filter_data();
     void filter();
+    void keptRowStaysShown_data();
+    void keptRowStaysShown();
     void cellData_data();
     void cellData();
     void toolTipsShowTextsAsTyped_data();
@@ -226,6 +228,42 @@ void TestSegmentModel::header()
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("#"));
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
+}
+
+void TestSegmentModel::keptRowStaysShown_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("nothing else") << QString() << QList<int>{0};
+    QTest::newRow("refilter") << QStringLiteral("refilter") << QList<int>{0};
+    QTest::newRow("status filter set again") << QStringLiteral("status") << QList<int>{};
+    QTest::newRow("search text set") << QStringLiteral("search") << QList<int>{};
+    QTest::newRow("rows replaced") << QStringLiteral("rows") << QList<int>{};
+}
+
+// A row stored while the filter shows it stays shown until the filters or the rows change.
+void TestSegmentModel::keptRowStaysShown()
+{
+    QFETCH(QString, then);
+    QFETCH(QList<int>, expected);
+
+    SegmentModel model(nullptr);
+    SegmentFilterProxy proxy(nullptr);
+    proxy.setSourceModel(&model);
+    model.setRows(filterRows());
+    proxy.setStatusFilter(int(Status::Untranslated));
+    proxy.keepShown(0);
+    model.updateTarget(0, QStringLiteral("Hallo"), Status::Draft);
+
+    if (then == QLatin1String("refilter"))
+        proxy.refilter();
+    else if (then == QLatin1String("status"))
+        proxy.setStatusFilter(int(Status::Untranslated));
+    else if (then == QLatin1String("search"))
+        proxy.setTextFilter(QStringLiteral(" "));
+    else if (then == QLatin1String("rows"))
+        model.setRows(model.rows);
+    QCOMPARE(visibleRows(proxy), expected);
 }
 
 void TestSegmentModel::updateTarget_data()

@@ -72,6 +72,17 @@ private:
     bool locked;
 };
 
+// Rows for each way in `column`, once kept and once discarded after "Unsaved translation".
+void addAnswerRows(const char* column, std::initializer_list<const char*> ways)
+{
+    QTest::addColumn<QString>(column);
+    QTest::addColumn<bool>("discard");
+    for (const char* way : ways) {
+        QTest::addRow("%s, keep", way) << QString::fromLatin1(way) << false;
+        QTest::addRow("%s, discard", way) << QString::fromLatin1(way) << true;
+    }
+}
+
 } // namespace
 
 class TestWindowEditing : public QObject
@@ -124,14 +135,7 @@ private:
         table()->setCurrentIndex(table()->model()->index(viewRow, 2));
     }
 
-    void type(const QString& text)
-    {
-        targetEdit()->setFocus();
-        targetEdit()->selectAll();
-        QTest::keyClicks(targetEdit(), text);
-        if (text.isEmpty())
-            QTest::keyClick(targetEdit(), Qt::Key_Delete);
-    }
+    void type(const QString& text) { TestSupport::typeOver(targetEdit(), text); }
 
     Marlovex::SegmentRow stored(int index)
     {
@@ -144,6 +148,17 @@ private:
         for (int row : viewRows)
             table()->selectionModel()->select(table()->model()->index(row, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // "Hallo" typed into the first of two rows, which the project refuses to store from now on.
+    std::unique_ptr<FailingStores> typeWhereStoresFail()
+    {
+        openDocument("Hello\nWorld\n");
+        if (QTest::currentTestFailed())
+            return nullptr;
+        goToRow(0);
+        type(QStringLiteral("Hallo"));
+        return std::make_unique<FailingStores>(project(), QStringLiteral("refused"));
     }
 
     // Runs Export all into the folder `into`; false when its folder question never came.
@@ -189,6 +204,8 @@ private slots:
     void statusCommandWaitsForFailedEdit();
     void reloadingCommandKeepsFailedEdit_data();
     void reloadingCommandKeepsFailedEdit();
+    void exportingCommandAsksForFailedEdit_data();
+    void exportingCommandAsksForFailedEdit();
     void statusCommands();
     void draftAndReviewCommands_data();
     void draftAndReviewCommands();
@@ -208,6 +225,8 @@ private slots:
     void removeTargetAndDocument();
     void removeQuestionsShowStoredNamesAsTyped_data();
     void removeQuestionsShowStoredNamesAsTyped();
+    void removeQuestionsDefaultToNo_data();
+    void removeQuestionsDefaultToNo();
     void removeDocumentWithPendingEdit_data();
     void removeDocumentWithPendingEdit();
     void exportAndExportAll();
@@ -630,12 +649,7 @@ void TestWindowEditing::failedRowChangeKeepsTypedText()
 
 void TestWindowEditing::failedStoreOnLeavingAsksToDiscard_data()
 {
-    QTest::addColumn<QString>("leave");
-    QTest::addColumn<bool>("discard");
-    for (const char* leave : {"close", "document", "project"}) {
-        QTest::addRow("%s, keep", leave) << QString::fromLatin1(leave) << false;
-        QTest::addRow("%s, discard", leave) << QString::fromLatin1(leave) << true;
-    }
+    addAnswerRows("leave", {"close", "document", "project"});
 }
 
 void TestWindowEditing::failedStoreOnLeavingAsksToDiscard()
@@ -752,11 +766,8 @@ void TestWindowEditing::reloadingCommandKeepsFailedEdit_data()
 void TestWindowEditing::reloadingCommandKeepsFailedEdit()
 {
     QFETCH(QString, command);
-    openDocument("Hello\nWorld\n");
-    goToRow(0);
-    type(QStringLiteral("Hallo"));
-    FailingStores failing(project(), QStringLiteral("refused"));
-    QVERIFY(failing.active);
+    const auto failing = typeWhereStoresFail();
+    QVERIFY(failing && failing->active);
 
     DialogDriver driver;
     if (command == QLatin1String("add version")) {
@@ -779,6 +790,58 @@ void TestWindowEditing::reloadingCommandKeepsFailedEdit()
     QCOMPARE(table()->currentIndex().row(), 0);
     QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
     QVERIFY(editor()->dirty);
+}
+
+void TestWindowEditing::exportingCommandAsksForFailedEdit_data()
+{
+    addAnswerRows("command", {"export", "export all", "preview"});
+}
+
+// An export writes the stored translations: while the editor holds a text that could not be
+// stored, the translator decides first whether to drop it. Keeping it stops the command.
+void TestWindowEditing::exportingCommandAsksForFailedEdit()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, discard);
+    const auto failing = typeWhereStoresFail();
+    QVERIFY(failing && failing->active);
+    const QString out = folder + "/out";
+    QDir().mkpath(out);
+
+    OpenRecorder recorder;
+    DialogDriver driver;
+    driver.pushMessageBox();
+    driver.pushMessageBox(discard ? QMessageBox::Yes : QMessageBox::No);
+    if (discard && command == QLatin1String("export"))
+        driver.pushFileDialog(out + "/doc.de.txt");
+    else if (discard && command == QLatin1String("export all"))
+        driver.pushFileDialog(out);
+    // Room for a box or dialog that should not come, so that it cannot block the test.
+    driver.pushMessageBox();
+    if (command == QLatin1String("export"))
+        QTimer::singleShot(0, window.get(), &MainWindow::exportCurrent);
+    else if (command == QLatin1String("export all"))
+        QTimer::singleShot(0, window.get(), &MainWindow::exportAll);
+    else
+        QTimer::singleShot(0, window.get(), &MainWindow::previewCurrent);
+    driver.waitDone(1500);
+    QCOMPARE(driver.titles,
+             (QStringList{QStringLiteral("Cannot save translation"), QStringLiteral("Unsaved translation")}));
+
+    const QString written = command == QLatin1String("preview") ? recorder.urls.value(0).toLocalFile()
+                                                                : out + "/doc.de.txt";
+    QCOMPARE(table()->currentIndex().row(), 0);
+    if (!discard) {
+        QVERIFY(!QFileInfo::exists(out + "/doc.de.txt"));
+        QVERIFY(recorder.urls.isEmpty());
+        QCOMPARE(targetEdit()->toPlainText(), QStringLiteral("Hallo"));
+        QVERIFY(editor()->dirty);
+        return;
+    }
+    // The file holds the stored text, and so does the editor now.
+    QCOMPARE(TestSupport::readFile(written), QByteArray("Hello\nWorld\n"));
+    QCOMPARE(targetEdit()->toPlainText(), QString());
+    QVERIFY(!editor()->dirty);
 }
 
 void TestWindowEditing::statusCommands()
@@ -1030,13 +1093,20 @@ void TestWindowEditing::filteredRowChangeLoadsClickedSegment()
     statusFilter()->setCurrentIndex(1); // Untranslated: all four rows
     goToRow(0);
     type(QStringLiteral("Erste"));
-    // Leaving row 0 stores it as a draft, which the filter then hides.
+    // Leaving row 0 stores it as a draft; it stays shown, so the rows below do not move.
     goToRow(1);
     QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Second"));
     type(QStringLiteral("Zweite"));
-    goToRow(1); // the view row that now shows "Third"
+    goToRow(2);
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Third"));
     QCOMPARE(stored(1).text, QStringLiteral("Zweite"));
     QCOMPARE(stored(2).text, QString());
+    QCOMPARE(table()->model()->rowCount(), 4);
+    QCOMPARE(table()->model()->index(0, 2).data().toString(), QStringLiteral("Erste"));
+    // Choosing the filter again applies it to the stored rows.
+    statusFilter()->setCurrentIndex(0);
+    statusFilter()->setCurrentIndex(1);
+    QCOMPARE(table()->model()->rowCount(), 2);
 }
 
 void TestWindowEditing::confirmUnderFilterStoresOnce()
@@ -1141,6 +1211,39 @@ void TestWindowEditing::removeQuestionsShowStoredNamesAsTyped()
     // No kept everything.
     QCOMPARE(project()->documents().size(), 1);
     QCOMPARE(project()->targetLanguages(documentId()).size(), 1);
+}
+
+void TestWindowEditing::removeQuestionsDefaultToNo_data()
+{
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("remove document") << true << "Remove document";
+    QTest::newRow("remove target language") << false << "Remove target language";
+}
+
+// Enter on a question that deletes translations answers No.
+void TestWindowEditing::removeQuestionsDefaultToNo()
+{
+    QFETCH(bool, document);
+    QFETCH(QString, title);
+    openDocument("One\n");
+    QString shown;
+    bool answered = false;
+    DialogDriver driver;
+    driver.pushFor<QMessageBox>([&](QMessageBox* box) {
+        shown = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Return);
+        answered = !box->isVisible();
+        // A box that Enter did not answer is backed out of, so that the test goes on.
+        if (!answered)
+            box->reject();
+    });
+    QTimer::singleShot(0, window.get(), document ? &MainWindow::removeDocument : &MainWindow::removeTarget);
+    QVERIFY(driver.waitDone());
+    QCOMPARE(shown, title);
+    QVERIFY(answered);
+    QCOMPARE(project()->documents().size(), 1);
+    QCOMPARE(project()->targetLanguages(documentId()), QStringList{QStringLiteral("de")});
 }
 
 void TestWindowEditing::removeDocumentWithPendingEdit_data()

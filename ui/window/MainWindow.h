@@ -114,6 +114,9 @@ private:
                            qint64 documentId);
 
     // Export
+    // Stores the pending edit, or drops it when it cannot be stored and the translator agrees;
+    // false stops the export.
+    bool flushBeforeExport();
     QString exportFileName(const QString& documentName, const QString& language) const;
 
     // Global memory

@@ -220,7 +220,7 @@ void MainWindow::removeDocument()
         this, QMessageBox::Question, tr("Remove document"),
         tr("Remove \"%1\" with all versions and translations from the project?\nThis cannot be undone.")
             .arg(document.name),
-        QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     // The pending edit belongs to segments that are about to be deleted.
@@ -256,7 +256,7 @@ void MainWindow::removeTarget()
         this, QMessageBox::Question, tr("Remove target language"),
         tr("Delete all %1 translations and their history for this document?\nThis cannot be undone.")
             .arg(LanguageUtil::label(code)),
-        QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     editorRow = -1;

@@ -39,6 +39,11 @@ bool MainWindow::storeTranslation(int row, const QString& text, Status status, c
 
 bool MainWindow::saveTranslation(int row, const QString& text, Status status, const QString& origin)
 {
+    // An edit is mostly stored on the way to another row, from inside the click or key press
+    // that selects it: were the filter to drop the stored row, the rows below would move up
+    // under the mouse and the selection would land on them.
+    if (proxy->mapFromSource(model->index(row, 0)).isValid())
+        proxy->keepShown(row);
     if (!storeTranslation(row, text, status, origin))
         return false;
     const QModelIndex viewIndex = proxy->mapFromSource(model->index(row, 0));
@@ -119,8 +124,8 @@ void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelInd
     // The editor already shows this row, with the text that could not be stored.
     if (returningToEditorRow)
         return;
-    // Storing the row being left can make the filter drop it, which shifts the view rows under
-    // the index we were handed; the source row stays put.
+    // Held as a source row: the view rows under the index we were handed may change while the
+    // row being left is stored.
     const QPersistentModelIndex target(current.isValid() ? proxy->mapToSource(current) : QModelIndex());
     if (!flushEditor()) {
         // Stay with the text so that it can be stored again or copied. Once the click or key

@@ -1,6 +1,9 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "SegmentEditor.h"
+#include "SegmentModel.h"
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -46,6 +49,17 @@ bool previewFolderUsable(const QString& path)
 
 } // namespace
 
+bool MainWindow::flushBeforeExport()
+{
+    if (!flushOrDiscardEditor())
+        return false;
+    // A dropped text must not stay in the editor, where it would look like what was exported.
+    const bool shown = editorRow >= 0 && editorRow < model->rows.size();
+    if (shown && ui->editor->targetText() != model->rows.at(editorRow).text)
+        refreshEditor();
+    return true;
+}
+
 QString MainWindow::exportFileName(const QString& documentName, const QString& language) const
 {
     const QFileInfo info(documentFileName(documentName));
@@ -57,7 +71,8 @@ void MainWindow::exportCurrent()
     const Marlovex::DocumentInfo document = currentDocument();
     if (!project || document.id < 0 || currentTarget.isEmpty())
         return;
-    flushEditor();
+    if (!flushBeforeExport())
+        return;
     const QString suffix = QFileInfo(documentFileName(document.name)).suffix();
     const QString path = QFileDialog::getSaveFileName(this, tr("Export translation"),
                                                       QDir(startDir()).filePath(exportFileName(document.name,
@@ -83,7 +98,8 @@ void MainWindow::exportAll()
         showError(tr("Export"), tr("This document has no target languages yet."));
         return;
     }
-    flushEditor();
+    if (!flushBeforeExport())
+        return;
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Export all languages to..."), startDir(),
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
@@ -108,7 +124,8 @@ void MainWindow::previewCurrent()
     const Marlovex::DocumentInfo document = currentDocument();
     if (!project || document.id < 0 || currentTarget.isEmpty())
         return;
-    flushEditor();
+    if (!flushBeforeExport())
+        return;
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("Marlovex-preview"));
     QDir().mkpath(QDir::tempPath());
     if (!QFileInfo::exists(folder))

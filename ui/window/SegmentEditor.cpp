@@ -43,6 +43,8 @@ SegmentEditor::SegmentEditor(QWidget* parent)
     });
     connect(ui->tmList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         ui->targetEdit->setPlainText(item->data(Qt::UserRole).toString());
+        // The translator goes on typing after the suggestion, not in front of it.
+        ui->targetEdit->moveCursor(QTextCursor::End);
         dirty = true;
         focusTarget();
     });

@@ -122,18 +122,34 @@ void SegmentModel::updateTarget(int row, const QString& text, Marlovex::Status s
 SegmentFilterProxy::SegmentFilterProxy(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
+    connect(this, &QAbstractProxyModel::sourceModelChanged, this, &SegmentFilterProxy::watchSourceResets);
+}
+
+void SegmentFilterProxy::watchSourceResets()
+{
+    keptRows.clear();
+    // Before the reset: the views ask for the new rows as soon as it ends.
+    if (sourceModel())
+        connect(sourceModel(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { keptRows.clear(); });
 }
 
 void SegmentFilterProxy::setStatusFilter(int value)
 {
     statusFilter = value;
+    keptRows.clear();
     invalidateFilter();
 }
 
 void SegmentFilterProxy::setTextFilter(const QString& text)
 {
     textFilter = text.trimmed();
+    keptRows.clear();
     invalidateFilter();
+}
+
+void SegmentFilterProxy::keepShown(int sourceRow)
+{
+    keptRows.insert(sourceRow);
 }
 
 void SegmentFilterProxy::refilter()
@@ -144,7 +160,7 @@ void SegmentFilterProxy::refilter()
 bool SegmentFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     const auto* segments = qobject_cast<const SegmentModel*>(sourceModel());
-    if (!segments || sourceRow >= segments->rows.size())
+    if (!segments || sourceRow >= segments->rows.size() || keptRows.contains(sourceRow))
         return true;
     const Marlovex::SegmentRow& row = segments->rows.at(sourceRow);
     if (statusFilter == kChangedFilter) {

@@ -4,6 +4,7 @@
 #include "Status.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QSortFilterProxyModel>
 
 // The segment rows of the shown document version with their translation in one language.
@@ -42,10 +43,18 @@ public:
     void setStatusFilter(int value);
     void setTextFilter(const QString& text);
     void refilter();
+    // Keeps a source row shown, whatever the filters say, until they change or the rows are
+    // replaced. Call it before storing the row's new text.
+    void keepShown(int sourceRow);
 
     int statusFilter = kAllStatuses;
     QString textFilter;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    void watchSourceResets();
+
+    QSet<int> keptRows;
 };
