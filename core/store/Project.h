@@ -289,10 +289,12 @@ private:
     // private members, PreparedMemories uses only globalTm and noteSqlError.
     friend class PreparedMemories;
     void startProjectTmBuilds();
-    bool readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
-                  TmMatch* match) const;
-    // False when a row read back had changed since it was prepared.
-    bool preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
+    // What reading a prepared entry back found: the row as prepared, a row changed or gone since,
+    // or a failed statement (lastError says why), which ends the lookup.
+    enum class ReadBack { Read, Changed, Failed };
+    ReadBack readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
+                      TmMatch* match) const;
+    ReadBack preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
                            QList<TmMatch>* matches) const;
     int preparedTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
     // Every candidate scored, for thresholds at which no candidate can be left out unscored.
