@@ -4,11 +4,17 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlResult>
 #include <QUuid>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 
@@ -57,11 +63,50 @@ bool renameOver(const QString& from, const QString& to)
     return !failure;
 }
 
+// Has SQLite roll back what a crashed writer left in the file, by reading it once: a hot journal
+// that is moved aside instead would leave the file half-written if the create stops before the new
+// file takes its place.
+void settleOldFile(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, 5000);
+        sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(handle);
+}
+
+// Removes what a create of this path that was killed left beside it: the file it was building
+// and that file's journals.
+void removeKilledBuilds(const QString& path)
+{
+    const QFileInfo target(path);
+    const QRegularExpression built(QLatin1Char('^') + QRegularExpression::escape(target.fileName())
+                                   + QStringLiteral("\\.new-[0-9a-f]{12}(\\.old)?(-journal|-wal|-shm)?$"));
+    QDir folder = target.absoluteDir();
+    const QStringList entries =
+        folder.entryList({target.fileName() + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (built.match(entry).hasMatch())
+            folder.remove(entry);
+    }
+}
+
+// Tests have a create killed at its most delicate point; nothing happens in normal runs.
+void killHereForTests()
+{
+    if (qEnvironmentVariableIsSet("MARLOVEX_KILL_BEFORE_REPLACE"))
+        std::raise(SIGKILL);
+}
+
 // Puts the finished file at `from` in the place of `to`. The old file's journal files go with it
 // (a hot journal would be played back into the new file); they are moved aside first and put
 // back when the new file cannot take the old one's place, so that a failure changes nothing.
 bool replaceDatabaseFile(const QString& from, const QString& to)
 {
+    if (std::any_of(std::begin(kJournalSuffixes), std::end(kJournalSuffixes),
+                    [&to](const char* suffix) { return QFileInfo::exists(to + QLatin1String(suffix)); }))
+        settleOldFile(to);
     QStringList movedAside;
     const auto restore = [&] {
         for (const QString& suffix : movedAside)
@@ -77,6 +122,7 @@ bool replaceDatabaseFile(const QString& from, const QString& to)
         }
         movedAside << QLatin1String(suffix);
     }
+    killHereForTests();
     if (!renameOver(from, to)) {
         restore();
         return false;
@@ -104,6 +150,7 @@ std::unique_ptr<Project> Project::create(const QString& path, const QString& nam
 {
     // Built complete under a name of its own beside the target, and only then put in its place:
     // a create that fails (full disk, read-only folder) leaves an existing file as it was.
+    removeKilledBuilds(path);
     const QString building = buildingPath(path);
     bool built = false;
     {
@@ -163,6 +210,7 @@ std::unique_ptr<Project> Project::open(const QString& path, QString* error)
         return {};
     }
     schema.finish();
+    removeKilledBuilds(path);
     project->loadMeta();
     project->startProjectTmBuilds();
     return project;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -31,6 +32,28 @@ int count(const Project& project, const QString& table)
 QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The old project is left as a batch killed midway leaves it: half-written, beside its hot journal.
+bool killMidBatch(const QString& path)
+{
+    QProcess batch;
+    batch.start(QStringLiteral("python3"),
+                {QStringLiteral(MARLOVEX_TEST_HELPERS_DIR "/kill_mid_batch.py"), path});
+    return batch.waitForFinished(60000) && batch.exitStatus() == QProcess::CrashExit
+        && QFileInfo::exists(path + QStringLiteral("-journal"));
+}
+
+// A create in a child process that is killed between moving the old journal aside and putting the
+// new file in place; true when it was killed there.
+bool killedCreate(const QString& path)
+{
+    QProcess create;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MARLOVEX_KILL_BEFORE_REPLACE"), QStringLiteral("1"));
+    create.setProcessEnvironment(environment);
+    create.start(QStringLiteral(MARLOVEX_CREATE_PROJECT_HELPER), {path, QStringLiteral("new"), QStringLiteral("de")});
+    return create.waitForFinished(60000) && create.exitStatus() == QProcess::CrashExit;
 }
 
 } // namespace
@@ -56,6 +79,8 @@ private slots:
     void openWaitsForAnotherProgram();
     void openOfFileInUse();
     void deletingDocumentCascades();
+    void killedCreateKeepsOldFile_data();
+    void killedCreateKeepsOldFile();
 };
 
 void TestProjectDatabase::createAndOpenRoundTrip()
@@ -464,6 +489,49 @@ void TestProjectDatabase::deletingDocumentCascades()
     QCOMPARE(count(*project, QStringLiteral("tm")), 1);
     QCOMPARE(count(*project, QStringLiteral("glossary")), 1);
     QCOMPARE(project->scalar(QStringLiteral("SELECT name FROM documents")).toString(), QStringLiteral("kept.txt"));
+}
+
+
+void TestProjectDatabase::killedCreateKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("thenCreate");
+    QTest::newRow("then open") << false;
+    QTest::newRow("then create") << true;
+}
+
+// A new project killed before it took the old one's place leaves the old file sound, even when that
+// held a hot journal; the half-built file is removed at the next create or open of that name.
+void TestProjectDatabase::killedCreateKeepsOldFile()
+{
+    QFETCH(bool, thenCreate);
+    const QString folder = TestSupport::tempFolder();
+    const QString path = folder + QStringLiteral("/work.marlovex");
+    {
+        auto old = Project::create(path, QStringLiteral("old"), QStringLiteral("en"));
+        QVERIFY(old);
+        QVERIFY(old->run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
+    }
+    // Not the same name: stays.
+    const QString otherBuild = folder + QStringLiteral("/other.marlovex.new-0123456789ab");
+    QVERIFY(TestSupport::writeFile(otherBuild, QByteArray("other")));
+    QVERIFY(killMidBatch(path));
+    QVERIFY(killedCreate(path));
+
+    {
+        SideConnection side(path);
+        QCOMPARE(side.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        QCOMPARE(side.column(QStringLiteral("SELECT value FROM meta WHERE key='name'")),
+                 QStringList{QStringLiteral("old")});
+        QCOMPARE(side.column(QStringLiteral("SELECT COUNT(*) FROM glossary")), QStringList{QStringLiteral("1")});
+    }
+    QVERIFY(folderEntries(folder).filter(QStringLiteral("work.marlovex.new-")).size() > 0);
+
+    QString error;
+    auto project = thenCreate ? Project::create(path, QStringLiteral("again"), QStringLiteral("de"), &error)
+                              : Project::open(path, &error);
+    QVERIFY2(project, qPrintable(error));
+    QCOMPARE(project->name, thenCreate ? QStringLiteral("again") : QStringLiteral("old"));
+    QCOMPARE(folderEntries(folder), (QStringList{"other.marlovex.new-0123456789ab", "work.marlovex"}));
 }
 
 MARLOVEX_TEST_MAIN(TestProjectDatabase)
