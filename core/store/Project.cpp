@@ -92,6 +92,17 @@ void removeKilledBuilds(const QString& path)
     }
 }
 
+// Why open could not read the file. A file that another program keeps locked beyond the wait, or
+// whose unfinished change cannot be rolled back where it lies, may well be a project.
+QString openFailure(const QSqlError& failure, const QString& path)
+{
+    if (ProjectInternal::isLockedOut(failure))
+        return QStringLiteral("File in use by another program: %1").arg(path);
+    if (ProjectInternal::isReadOnly(failure))
+        return QStringLiteral("Cannot open %1: its folder is read-only and it holds an unfinished change.").arg(path);
+    return QStringLiteral("Not a Marlovex project file.");
+}
+
 // Tests have a create killed at its most delicate point; nothing happens in normal runs.
 void killHereForTests()
 {
@@ -202,11 +213,8 @@ std::unique_ptr<Project> Project::open(const QString& path, QString* error)
     QSqlQuery schema = project->prepare(QStringLiteral("SELECT value FROM meta WHERE key=?"));
     const bool read = project->exec(schema, {QStringLiteral("schema")});
     if (!read || !schema.next() || schema.value(0).toString() != QLatin1String("1")) {
-        // A file that another program keeps locked beyond the wait may well be a project.
-        const bool lockedOut = !read && ProjectInternal::isLockedOut(schema.lastError());
         if (error)
-            *error = lockedOut ? QStringLiteral("File in use by another program: %1").arg(path)
-                               : QStringLiteral("Not a Marlovex project file.");
+            *error = read ? QStringLiteral("Not a Marlovex project file.") : openFailure(schema.lastError(), path);
         return {};
     }
     schema.finish();
@@ -298,12 +306,21 @@ void Project::noteSqlError(const QString& text, const QString& statement) const
     qWarning().noquote() << "SQL error:" << text << "in" << statement;
 }
 
+QString Project::failureText(const QSqlError& error) const
+{
+    // The driver's "database is locked" says nothing of whom the translator waits for.
+    if (ProjectInternal::isLockedOut(error))
+        return QStringLiteral("File in use by another program: %1").arg(path);
+    return error.text();
+}
+
 void Project::noteStatementError(const QSqlError& error, const QString& statement) const
 {
     noteSqlError(error.text(), statement);
+    lastError = failureText(error);
     if (transactionOpen && transactionFailure.isEmpty()
         && (ProjectInternal::spoilsTransaction(error) || !ProjectInternal::inTransaction(db())))
-        transactionFailure = error.text();
+        transactionFailure = failureText(error);
 }
 
 QSqlQuery Project::prepare(const QString& statement) const
@@ -372,6 +389,7 @@ bool Project::beginTransaction() const
     QSqlQuery begin(db());
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         noteSqlError(begin.lastError().text(), QStringLiteral("BEGIN"));
+        lastError = failureText(begin.lastError());
         return false;
     }
     transactionOpen = true;
@@ -407,6 +425,7 @@ bool Project::commitTransaction() const
     if (connection.commit())
         return true;
     noteSqlError(connection.lastError().text(), QStringLiteral("COMMIT"));
+    lastError = failureText(connection.lastError());
     // A failed commit leaves the transaction open; nothing of it may stay half-stored.
     connection.rollback();
     return false;

@@ -277,6 +277,8 @@ private:
     void rollbackTransaction() const;
     void noteSqlError(const QString& text, const QString& statement) const;
     void noteStatementError(const QSqlError& error, const QString& statement) const;
+    // The text lastError takes for a failure: the driver's, except for a lock that did not come free.
+    QString failureText(const QSqlError& error) const;
     // Whether the open transaction, if any, may take further writes. A write that failed for a
     // full disk or the like spoils it (SQLite may even have rolled it back by itself): every
     // further write is refused with that reason, and the commit rolls back and fails.

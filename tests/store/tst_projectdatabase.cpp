@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -81,6 +82,8 @@ private slots:
     void deletingDocumentCascades();
     void killedCreateKeepsOldFile_data();
     void killedCreateKeepsOldFile();
+    void openOfUnfinishedChangeOnReadOnlyMedia();
+    void writeLockedOutSaysFileInUse();
 };
 
 void TestProjectDatabase::createAndOpenRoundTrip()
@@ -532,6 +535,55 @@ void TestProjectDatabase::killedCreateKeepsOldFile()
     QVERIFY2(project, qPrintable(error));
     QCOMPARE(project->name, thenCreate ? QStringLiteral("again") : QStringLiteral("old"));
     QCOMPARE(folderEntries(folder), (QStringList{"other.marlovex.new-0123456789ab", "work.marlovex"}));
+}
+
+
+// A project copied onto read-only media with the journal of a change that never finished: SQLite
+// cannot roll it back there, and the file is a project all the same. Root writes through
+// permission bits, so the media is a small memory file system remounted read-only.
+void TestProjectDatabase::openOfUnfinishedChangeOnReadOnlyMedia()
+{
+    const QString source = TestSupport::tempProjectPath();
+    QVERIFY(Project::create(source, QStringLiteral("old"), QStringLiteral("en")));
+    QVERIFY(killMidBatch(source));
+    const QString media = TestSupport::tempFolder() + QStringLiteral("/media");
+    QVERIFY(QDir().mkpath(media));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=8m", "tmpfs", media}) != 0)
+        QSKIP("cannot mount a file system here");
+    const auto unmount = qScopeGuard([&media] { QProcess::execute(QStringLiteral("umount"), {media}); });
+    const QString path = media + QStringLiteral("/copy.marlovex");
+    QVERIFY(QFile::copy(source, path));
+    QVERIFY(QFile::copy(source + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", media}), 0);
+
+    QString error;
+    {
+        WarningLog log;
+        QVERIFY(!Project::open(path, &error));
+    }
+    QCOMPARE(error, QStringLiteral("Cannot open %1: its folder is read-only and it holds an unfinished change.")
+                        .arg(path));
+}
+
+// A write that waits out another program's lock says so, as open does, not the driver's text.
+void TestProjectDatabase::writeLockedOutSaysFileInUse()
+{
+    const QString path = TestSupport::tempProjectPath();
+    auto project = Project::create(path, QStringLiteral("busy"), QStringLiteral("en"));
+    QVERIFY(project);
+    SideConnection other(path);
+    QVERIFY2(other.run(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(other.lastError));
+    {
+        WarningLog log;
+        QVERIFY(!project->run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
+    }
+    QCOMPARE(project->lastError, QStringLiteral("File in use by another program: %1").arg(path));
+    {
+        WarningLog log;
+        QVERIFY(!project->beginBatch());
+    }
+    QCOMPARE(project->lastError, QStringLiteral("File in use by another program: %1").arg(path));
+    QVERIFY(other.run(QStringLiteral("ROLLBACK")));
 }
 
 MARLOVEX_TEST_MAIN(TestProjectDatabase)
