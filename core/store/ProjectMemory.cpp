@@ -215,22 +215,24 @@ Project::ReadBack Project::preparedTmMatches(const QString& source, const QStrin
     const std::shared_ptr<TmCandidateIndex> global = preparedMemories.globalIndex(targetLanguage);
     if (limit <= 0)
         return ReadBack::Read;
-
+    // Each match as the file holds it now.
+    const auto take = [&](const TmHit& hit) {
+        TmMatch match;
+        const ReadBack read = readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal,
+                                       targetLanguage, &match);
+        match.score = hit.score;
+        if (read == ReadBack::Read)
+            matches->append(match);
+        return read;
+    };
     // Identical texts come first, in visiting order; the project's hide the global ones.
-    TmMatch match;
     std::vector<int> identicals = project->findAll(source);
     const bool identicalFromGlobal = identicals.empty() && global;
     if (identicalFromGlobal)
         identicals = global->findAll(source);
-    for (int entry : identicals) {
-        if (matches->size() >= limit)
-            break;
-        const ReadBack read =
-            readBack(identicalFromGlobal ? *global : *project, entry, identicalFromGlobal, targetLanguage, &match);
-        if (read != ReadBack::Read)
+    for (size_t i = 0; i < identicals.size() && matches->size() < limit; ++i) {
+        if (const ReadBack read = take({1.0, identicalFromGlobal, identicals[i]}); read != ReadBack::Read)
             return read;
-        match.score = 1.0;
-        matches->append(match);
     }
     const size_t places = size_t(limit - matches->size());
     if (places == 0)
@@ -257,17 +259,11 @@ Project::ReadBack Project::preparedTmMatches(const QString& source, const QStrin
                 keep({score, true, entry});
         });
     }
-
     const HitOrder order{project.get(), preparedMemories.projectInSourceOrder(targetLanguage)};
     std::sort(hits.begin(), hits.end(), order);
     for (size_t i = 0; i < hits.size() && i < places; ++i) {
-        const TmHit& hit = hits[i];
-        const ReadBack read = readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal, targetLanguage,
-                                       &match);
-        if (read != ReadBack::Read)
+        if (const ReadBack read = take(hits[i]); read != ReadBack::Read)
             return read;
-        match.score = hit.score;
-        matches->append(match);
     }
     return ReadBack::Read;
 }
