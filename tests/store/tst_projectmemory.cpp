@@ -660,8 +660,11 @@ void TestProjectMemory::globalBatchWaitsForAnotherWriter()
 void TestProjectMemory::failedReadBackEndsTheLookup_data()
 {
     QTest::addColumn<bool>("preTranslate");
-    QTest::newRow("pre-translation") << true;
-    QTest::newRow("suggestions") << false;
+    QTest::addColumn<bool>("inGlobal");
+    QTest::newRow("pre-translation") << true << false;
+    QTest::newRow("suggestions") << false << false;
+    QTest::newRow("pre-translation, global memory") << true << true;
+    QTest::newRow("suggestions, global memory") << false << true;
 }
 
 // A read-back that fails is no changed row: the call ends at once with the store's error instead
@@ -669,16 +672,30 @@ void TestProjectMemory::failedReadBackEndsTheLookup_data()
 void TestProjectMemory::failedReadBackEndsTheLookup()
 {
     QFETCH(bool, preTranslate);
+    QFETCH(bool, inGlobal);
     const qint64 doc = importText("alpha one\nbeta two\n");
     project->addTarget(doc, QStringLiteral("de"));
     QVERIFY(project->upsertTm(QStringLiteral("alpha one"), QStringLiteral("de"), QStringLiteral("Alpha eins")));
-    QVERIFY(project->upsertTm(QStringLiteral("beta two"), QStringLiteral("de"), QString(20000, QLatin1Char('Z'))));
-    const QString path = project->path;
+    const QString longTarget(20000, QLatin1Char('Z'));
+    if (inGlobal) {
+        attachGlobal();
+        QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("beta two"), longTarget));
+    } else {
+        QVERIFY(project->upsertTm(QStringLiteral("beta two"), QStringLiteral("de"), longTarget));
+    }
+    const QString projectPath = project->path;
+    const QString brokenPath = inGlobal ? global->fileName() : projectPath;
     project.reset();
-    QVERIFY(breakLongTarget(path, 'Z'));
+    global.reset();
+    QVERIFY(breakLongTarget(brokenPath, 'Z'));
     QString error;
-    project = Project::open(path, &error);
+    project = Project::open(projectPath, &error);
     QVERIFY2(project, qPrintable(error));
+    if (inGlobal) {
+        global = TranslationMemory::open(brokenPath, &error);
+        QVERIFY2(global, qPrintable(error));
+        project->setGlobalTm(global);
+    }
 
     TestSupport::WarningLog log;
     if (preTranslate) {
