@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,9 @@ namespace Marlovex {
 namespace {
 
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+const char kFileInUse[] = "File in use by another program: %1";
+// As long as the project's own connection waits for another program's lock.
+constexpr int kLockWaitMs = 5000;
 const char kTransactionLost[] =
     "The database ended the transaction after a failed write; none of its changes were stored.";
 
@@ -70,7 +74,7 @@ void settleOldFile(const QString& path)
 {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(handle, 5000);
+        sqlite3_busy_timeout(handle, kLockWaitMs);
         sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     sqlite3_close(handle);
@@ -97,7 +101,7 @@ void removeKilledBuilds(const QString& path)
 QString openFailure(const QSqlError& failure, const QString& path)
 {
     if (ProjectInternal::isLockedOut(failure))
-        return QStringLiteral("File in use by another program: %1").arg(path);
+        return QString::fromLatin1(kFileInUse).arg(path);
     if (ProjectInternal::isReadOnly(failure))
         return QStringLiteral("Cannot open %1: its folder is read-only and it holds an unfinished change.").arg(path);
     return QStringLiteral("Not a Marlovex project file.");
@@ -106,8 +110,12 @@ QString openFailure(const QSqlError& failure, const QString& path)
 // Tests have a create killed at its most delicate point; nothing happens in normal runs.
 void killHereForTests()
 {
-    if (qEnvironmentVariableIsSet("MARLOVEX_KILL_BEFORE_REPLACE"))
-        std::raise(SIGKILL);
+    if (!qEnvironmentVariableIsSet("MARLOVEX_KILL_BEFORE_REPLACE"))
+        return;
+#ifdef SIGKILL
+    std::raise(SIGKILL);
+#endif
+    std::abort();
 }
 
 // Puts the finished file at `from` in the place of `to`. The old file's journal files go with it
@@ -310,7 +318,7 @@ QString Project::failureText(const QSqlError& error) const
 {
     // The driver's "database is locked" says nothing of whom the translator waits for.
     if (ProjectInternal::isLockedOut(error))
-        return QStringLiteral("File in use by another program: %1").arg(path);
+        return QString::fromLatin1(kFileInUse).arg(path);
     return error.text();
 }
 
