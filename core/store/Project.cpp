@@ -4,11 +4,18 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlResult>
 #include <QUuid>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +24,9 @@ namespace Marlovex {
 namespace {
 
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+const char kFileInUse[] = "File in use by another program: %1";
+// As long as the project's own connection waits for another program's lock.
+constexpr int kLockWaitMs = 5000;
 const char kTransactionLost[] =
     "The database ended the transaction after a failed write; none of its changes were stored.";
 
@@ -57,11 +67,65 @@ bool renameOver(const QString& from, const QString& to)
     return !failure;
 }
 
+// Has SQLite roll back what a crashed writer left in the file, by reading it once: a hot journal
+// that is moved aside instead would leave the file half-written if the create stops before the new
+// file takes its place.
+void settleOldFile(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, kLockWaitMs);
+        sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(handle);
+}
+
+// Removes what a create of this path that was killed left beside it: the file it was building
+// and that file's journals.
+void removeKilledBuilds(const QString& path)
+{
+    const QFileInfo target(path);
+    const QRegularExpression built(QLatin1Char('^') + QRegularExpression::escape(target.fileName())
+                                   + QStringLiteral("\\.new-[0-9a-f]{12}(\\.old)?(-journal|-wal|-shm)?$"));
+    QDir folder = target.absoluteDir();
+    const QStringList entries =
+        folder.entryList({target.fileName() + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (built.match(entry).hasMatch())
+            folder.remove(entry);
+    }
+}
+
+// Why open could not read the file. A file that another program keeps locked beyond the wait, or
+// whose unfinished change cannot be rolled back where it lies, may well be a project.
+QString openFailure(const QSqlError& failure, const QString& path)
+{
+    if (ProjectInternal::isLockedOut(failure))
+        return QString::fromLatin1(kFileInUse).arg(path);
+    if (ProjectInternal::isReadOnly(failure))
+        return QStringLiteral("Cannot open %1: its folder is read-only and it holds an unfinished change.").arg(path);
+    return QStringLiteral("Not a Marlovex project file.");
+}
+
+// Tests have a create killed at its most delicate point; nothing happens in normal runs.
+void killHereForTests()
+{
+    if (!qEnvironmentVariableIsSet("MARLOVEX_KILL_BEFORE_REPLACE"))
+        return;
+#ifdef SIGKILL
+    std::raise(SIGKILL);
+#endif
+    std::abort();
+}
+
 // Puts the finished file at `from` in the place of `to`. The old file's journal files go with it
 // (a hot journal would be played back into the new file); they are moved aside first and put
 // back when the new file cannot take the old one's place, so that a failure changes nothing.
 bool replaceDatabaseFile(const QString& from, const QString& to)
 {
+    if (std::any_of(std::begin(kJournalSuffixes), std::end(kJournalSuffixes),
+                    [&to](const char* suffix) { return QFileInfo::exists(to + QLatin1String(suffix)); }))
+        settleOldFile(to);
     QStringList movedAside;
     const auto restore = [&] {
         for (const QString& suffix : movedAside)
@@ -77,6 +141,7 @@ bool replaceDatabaseFile(const QString& from, const QString& to)
         }
         movedAside << QLatin1String(suffix);
     }
+    killHereForTests();
     if (!renameOver(from, to)) {
         restore();
         return false;
@@ -104,6 +169,7 @@ std::unique_ptr<Project> Project::create(const QString& path, const QString& nam
 {
     // Built complete under a name of its own beside the target, and only then put in its place:
     // a create that fails (full disk, read-only folder) leaves an existing file as it was.
+    removeKilledBuilds(path);
     const QString building = buildingPath(path);
     bool built = false;
     {
@@ -155,14 +221,12 @@ std::unique_ptr<Project> Project::open(const QString& path, QString* error)
     QSqlQuery schema = project->prepare(QStringLiteral("SELECT value FROM meta WHERE key=?"));
     const bool read = project->exec(schema, {QStringLiteral("schema")});
     if (!read || !schema.next() || schema.value(0).toString() != QLatin1String("1")) {
-        // A file that another program keeps locked beyond the wait may well be a project.
-        const bool lockedOut = !read && ProjectInternal::isLockedOut(schema.lastError());
         if (error)
-            *error = lockedOut ? QStringLiteral("File in use by another program: %1").arg(path)
-                               : QStringLiteral("Not a Marlovex project file.");
+            *error = read ? QStringLiteral("Not a Marlovex project file.") : openFailure(schema.lastError(), path);
         return {};
     }
     schema.finish();
+    removeKilledBuilds(path);
     project->loadMeta();
     project->startProjectTmBuilds();
     return project;
@@ -250,12 +314,21 @@ void Project::noteSqlError(const QString& text, const QString& statement) const
     qWarning().noquote() << "SQL error:" << text << "in" << statement;
 }
 
+QString Project::failureText(const QSqlError& error) const
+{
+    // The driver's "database is locked" says nothing of whom the translator waits for.
+    if (ProjectInternal::isLockedOut(error))
+        return QString::fromLatin1(kFileInUse).arg(path);
+    return error.text();
+}
+
 void Project::noteStatementError(const QSqlError& error, const QString& statement) const
 {
     noteSqlError(error.text(), statement);
+    lastError = failureText(error);
     if (transactionOpen && transactionFailure.isEmpty()
         && (ProjectInternal::spoilsTransaction(error) || !ProjectInternal::inTransaction(db())))
-        transactionFailure = error.text();
+        transactionFailure = failureText(error);
 }
 
 QSqlQuery Project::prepare(const QString& statement) const
@@ -324,6 +397,7 @@ bool Project::beginTransaction() const
     QSqlQuery begin(db());
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         noteSqlError(begin.lastError().text(), QStringLiteral("BEGIN"));
+        lastError = failureText(begin.lastError());
         return false;
     }
     transactionOpen = true;
@@ -359,6 +433,7 @@ bool Project::commitTransaction() const
     if (connection.commit())
         return true;
     noteSqlError(connection.lastError().text(), QStringLiteral("COMMIT"));
+    lastError = failureText(connection.lastError());
     // A failed commit leaves the transaction open; nothing of it may stay half-stored.
     connection.rollback();
     return false;

@@ -277,6 +277,8 @@ private:
     void rollbackTransaction() const;
     void noteSqlError(const QString& text, const QString& statement) const;
     void noteStatementError(const QSqlError& error, const QString& statement) const;
+    // The text lastError takes for a failure: the driver's, except for a lock that did not come free.
+    QString failureText(const QSqlError& error) const;
     // Whether the open transaction, if any, may take further writes. A write that failed for a
     // full disk or the like spoils it (SQLite may even have rolled it back by itself): every
     // further write is refused with that reason, and the commit rolls back and fails.
@@ -289,10 +291,12 @@ private:
     // private members, PreparedMemories uses only globalTm and noteSqlError.
     friend class PreparedMemories;
     void startProjectTmBuilds();
-    bool readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
-                  TmMatch* match) const;
-    // False when a row read back had changed since it was prepared.
-    bool preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
+    // What reading a prepared entry back found: the row as prepared, a row changed or gone since,
+    // or a failed statement (lastError says why), which ends the lookup.
+    enum class ReadBack { Read, Changed, Failed };
+    ReadBack readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
+                      TmMatch* match) const;
+    ReadBack preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
                            QList<TmMatch>* matches) const;
     int preparedTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
     // Every candidate scored, for thresholds at which no candidate can be left out unscored.

@@ -123,30 +123,44 @@ bool Project::upsertTm(const QString& source, const QString& targetLanguage, con
                {sourceLanguage, targetLanguage, source, target, ProjectInternal::nowText()});
 }
 
-// The source and target of a prepared entry as the file holds them now; false when the row is
-// gone or no longer this entry.
-bool Project::readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
-                       TmMatch* match) const
+// The source and target of a prepared entry as the file holds them now.
+Project::ReadBack Project::readBack(const TmCandidateIndex& index, int entry, bool fromGlobal,
+                                    const QString& targetLanguage, TmMatch* match) const
 {
+    static const QString statement =
+        QStringLiteral("SELECT source, target FROM tm WHERE rowid=? AND src_lang=? AND tgt_lang=?");
     const QString source = index.source(entry);
     QString storedSource;
     QString target;
     if (fromGlobal) {
-        if (!globalTm->readEntry(index.at(entry).rowid, sourceLanguage, targetLanguage, &storedSource, &target))
-            return false;
+        QString error;
+        if (!globalTm->readEntry(index.at(entry).rowid, sourceLanguage, targetLanguage, &storedSource, &target,
+                                 &error)) {
+            if (error.isEmpty())
+                return ReadBack::Changed;
+            noteSqlError(error, statement);
+            return ReadBack::Failed;
+        }
     } else {
-        QSqlQuery query = prepare(QStringLiteral("SELECT source, target FROM tm WHERE rowid=? AND src_lang=? AND tgt_lang=?"));
-        if (!exec(query, {index.at(entry).rowid, sourceLanguage, targetLanguage}) || !query.next())
-            return false;
+        QSqlQuery query = prepare(statement);
+        if (!exec(query, {index.at(entry).rowid, sourceLanguage, targetLanguage}))
+            return ReadBack::Failed;
+        if (!query.next()) {
+            // A step that fails shows only here; a row that is gone leaves no error.
+            if (!query.lastError().isValid())
+                return ReadBack::Changed;
+            noteStatementError(query.lastError(), statement);
+            return ReadBack::Failed;
+        }
         storedSource = query.value(0).toString();
         target = query.value(1).toString();
     }
     if (storedSource != source)
-        return false;
+        return ReadBack::Changed;
     match->source = source;
     match->target = target;
     match->fromGlobal = fromGlobal;
-    return true;
+    return ReadBack::Read;
 }
 
 void Project::forEachTmCandidate(const QString& targetLanguage,
@@ -184,38 +198,45 @@ QList<TmMatch> Project::tmMatches(const QString& source, const QString& targetLa
         return scanTmMatches(source, targetLanguage, threshold, limit);
     for (int attempt = 0; attempt < kPreparedAttempts; ++attempt) {
         QList<TmMatch> matches;
-        if (preparedTmMatches(source, targetLanguage, threshold, limit, &matches))
+        const ReadBack outcome = preparedTmMatches(source, targetLanguage, threshold, limit, &matches);
+        if (outcome == ReadBack::Read)
             return matches;
+        if (outcome == ReadBack::Failed)
+            return {};
         preparedMemories.drop(targetLanguage);
     }
     return scanTmMatches(source, targetLanguage, threshold, limit);
 }
 
-bool Project::preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
-                                QList<TmMatch>* matches) const
+Project::ReadBack Project::preparedTmMatches(const QString& source, const QString& targetLanguage,
+                                             double threshold, int limit, QList<TmMatch>* matches) const
 {
     const std::shared_ptr<TmCandidateIndex> project = preparedMemories.projectIndex(targetLanguage);
     const std::shared_ptr<TmCandidateIndex> global = preparedMemories.globalIndex(targetLanguage);
     if (limit <= 0)
-        return true;
-
+        return ReadBack::Read;
+    // Each match as the file holds it now.
+    const auto take = [&](const TmHit& hit) {
+        TmMatch match;
+        const ReadBack read = readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal,
+                                       targetLanguage, &match);
+        match.score = hit.score;
+        if (read == ReadBack::Read)
+            matches->append(match);
+        return read;
+    };
     // Identical texts come first, in visiting order; the project's hide the global ones.
-    TmMatch match;
     std::vector<int> identicals = project->findAll(source);
     const bool identicalFromGlobal = identicals.empty() && global;
     if (identicalFromGlobal)
         identicals = global->findAll(source);
-    for (int entry : identicals) {
-        if (matches->size() >= limit)
-            break;
-        if (!readBack(identicalFromGlobal ? *global : *project, entry, identicalFromGlobal, targetLanguage, &match))
-            return false;
-        match.score = 1.0;
-        matches->append(match);
+    for (size_t i = 0; i < identicals.size() && matches->size() < limit; ++i) {
+        if (const ReadBack read = take({1.0, identicalFromGlobal, identicals[i]}); read != ReadBack::Read)
+            return read;
     }
     const size_t places = size_t(limit - matches->size());
     if (places == 0)
-        return true;
+        return ReadBack::Read;
 
     // Once the places are filled, a candidate must reach the lowest score among them.
     const SimilarityText query(source);
@@ -238,17 +259,13 @@ bool Project::preparedTmMatches(const QString& source, const QString& targetLang
                 keep({score, true, entry});
         });
     }
-
     const HitOrder order{project.get(), preparedMemories.projectInSourceOrder(targetLanguage)};
     std::sort(hits.begin(), hits.end(), order);
     for (size_t i = 0; i < hits.size() && i < places; ++i) {
-        const TmHit& hit = hits[i];
-        if (!readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal, targetLanguage, &match))
-            return false;
-        match.score = hit.score;
-        matches->append(match);
+        if (const ReadBack read = take(hits[i]); read != ReadBack::Read)
+            return read;
     }
-    return true;
+    return ReadBack::Read;
 }
 
 int Project::applyTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold)
@@ -284,10 +301,13 @@ int Project::preparedTranslationMemory(qint64 documentId, const QString& targetL
         if (known == chosen.constEnd()) {
             const TmHit hit = bestHit(row.source, *project, global.get(), order, threshold);
             TmMatch match;
-            if (hit.entry >= 0 && !readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal,
-                                            targetLanguage, &match)) {
+            const ReadBack read = hit.entry < 0 ? ReadBack::Read
+                                                : readBack(hit.fromGlobal ? *global : *project, hit.entry,
+                                                           hit.fromGlobal, targetLanguage, &match);
+            if (read != ReadBack::Read) {
+                // A failed read ends the run like a failed write; a changed row prepares again.
                 rollbackTransaction();
-                return kStale;
+                return read == ReadBack::Failed ? -1 : kStale;
             }
             known = chosen.insert(row.source, {hit, match.target});
         }

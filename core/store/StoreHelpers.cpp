@@ -92,4 +92,9 @@ bool isLockedOut(const QSqlError& error)
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+bool isReadOnly(const QSqlError& error)
+{
+    return primaryCode(error) == SQLITE_READONLY;
+}
+
 } // namespace Marlovex::ProjectInternal

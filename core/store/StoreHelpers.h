@@ -43,4 +43,8 @@ bool spoilsTransaction(const QSqlError& error);
 // Whether the statement failed because another connection or program holds the file locked.
 bool isLockedOut(const QSqlError& error);
 
+// Whether the statement failed because the file cannot be written where it lies, such as the
+// rollback of an unfinished change on read-only media.
+bool isReadOnly(const QSqlError& error);
+
 } // namespace Marlovex::ProjectInternal

@@ -217,15 +217,24 @@ QString TranslationMemory::fileName() const
 }
 
 bool TranslationMemory::readEntry(qint64 id, const QString& sourceLanguage, const QString& targetLanguage,
-                                  QString* source, QString* target) const
+                                  QString* source, QString* target, QString* error) const
 {
     QSqlQuery query(db());
     query.prepare(QStringLiteral("SELECT source, target FROM tm WHERE rowid=? AND src_lang=? AND tgt_lang=?"));
     query.addBindValue(id);
     query.addBindValue(sourceLanguage);
     query.addBindValue(targetLanguage);
-    if (!query.exec() || !query.next())
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
         return false;
+    }
+    if (!query.next()) {
+        // A step that fails shows only here; a row that is gone leaves no error.
+        if (error && query.lastError().isValid())
+            *error = query.lastError().text();
+        return false;
+    }
     *source = query.value(0).toString();
     *target = query.value(1).toString();
     return true;

@@ -60,9 +60,10 @@ public:
     bool loadIndex(const QString& sourceLanguage, const QString& targetLanguage, TmCandidateIndex* index) const;
     // The database file as SQLite names it; empty for a memory without a file.
     QString fileName() const;
-    // Source and target of the entry with this id in the pair; false when there is none.
+    // Source and target of the entry with this id in the pair; false when there is none, or when
+    // the statement failed (its text then in *error).
     bool readEntry(qint64 id, const QString& sourceLanguage, const QString& targetLanguage, QString* source,
-                   QString* target) const;
+                   QString* target, QString* error = nullptr) const;
     // Newest first; the filter matches source or target as a literal substring.
     QList<TmRecord> records(const QString& sourceLanguage, const QString& targetLanguage, const QString& filter,
                             int limit) const;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -31,6 +33,28 @@ int count(const Project& project, const QString& table)
 QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The old project is left as a batch killed midway leaves it: half-written, beside its hot journal.
+bool killMidBatch(const QString& path)
+{
+    QProcess batch;
+    batch.start(QStringLiteral("python3"),
+                {QStringLiteral(MARLOVEX_TEST_HELPERS_DIR "/kill_mid_batch.py"), path});
+    return batch.waitForFinished(60000) && batch.exitStatus() == QProcess::CrashExit
+        && QFileInfo::exists(path + QStringLiteral("-journal"));
+}
+
+// A create in a child process that is killed between moving the old journal aside and putting the
+// new file in place; true when it was killed there.
+bool killedCreate(const QString& path)
+{
+    QProcess create;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MARLOVEX_KILL_BEFORE_REPLACE"), QStringLiteral("1"));
+    create.setProcessEnvironment(environment);
+    create.start(QStringLiteral(MARLOVEX_CREATE_PROJECT_HELPER), {path, QStringLiteral("new"), QStringLiteral("de")});
+    return create.waitForFinished(60000) && create.exitStatus() == QProcess::CrashExit;
 }
 
 } // namespace
@@ -56,6 +80,10 @@ private slots:
     void openWaitsForAnotherProgram();
     void openOfFileInUse();
     void deletingDocumentCascades();
+    void killedCreateKeepsOldFile_data();
+    void killedCreateKeepsOldFile();
+    void openOfUnfinishedChangeOnReadOnlyMedia();
+    void writeLockedOutSaysFileInUse();
 };
 
 void TestProjectDatabase::createAndOpenRoundTrip()
@@ -464,6 +492,98 @@ void TestProjectDatabase::deletingDocumentCascades()
     QCOMPARE(count(*project, QStringLiteral("tm")), 1);
     QCOMPARE(count(*project, QStringLiteral("glossary")), 1);
     QCOMPARE(project->scalar(QStringLiteral("SELECT name FROM documents")).toString(), QStringLiteral("kept.txt"));
+}
+
+
+void TestProjectDatabase::killedCreateKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("thenCreate");
+    QTest::newRow("then open") << false;
+    QTest::newRow("then create") << true;
+}
+
+// A new project killed before it took the old one's place leaves the old file sound, even when that
+// held a hot journal; the half-built file is removed at the next create or open of that name.
+void TestProjectDatabase::killedCreateKeepsOldFile()
+{
+    QFETCH(bool, thenCreate);
+    const QString folder = TestSupport::tempFolder();
+    const QString path = folder + QStringLiteral("/work.marlovex");
+    {
+        auto old = Project::create(path, QStringLiteral("old"), QStringLiteral("en"));
+        QVERIFY(old);
+        QVERIFY(old->run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
+    }
+    // Not the same name: stays.
+    const QString otherBuild = folder + QStringLiteral("/other.marlovex.new-0123456789ab");
+    QVERIFY(TestSupport::writeFile(otherBuild, QByteArray("other")));
+    QVERIFY(killMidBatch(path));
+    QVERIFY(killedCreate(path));
+
+    {
+        SideConnection side(path);
+        QCOMPARE(side.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        QCOMPARE(side.column(QStringLiteral("SELECT value FROM meta WHERE key='name'")),
+                 QStringList{QStringLiteral("old")});
+        QCOMPARE(side.column(QStringLiteral("SELECT COUNT(*) FROM glossary")), QStringList{QStringLiteral("1")});
+    }
+    QVERIFY(folderEntries(folder).filter(QStringLiteral("work.marlovex.new-")).size() > 0);
+
+    QString error;
+    auto project = thenCreate ? Project::create(path, QStringLiteral("again"), QStringLiteral("de"), &error)
+                              : Project::open(path, &error);
+    QVERIFY2(project, qPrintable(error));
+    QCOMPARE(project->name, thenCreate ? QStringLiteral("again") : QStringLiteral("old"));
+    QCOMPARE(folderEntries(folder), (QStringList{"other.marlovex.new-0123456789ab", "work.marlovex"}));
+}
+
+
+// A project copied onto read-only media with the journal of a change that never finished: SQLite
+// cannot roll it back there, and the file is a project all the same. Root writes through
+// permission bits, so the media is a small memory file system remounted read-only.
+void TestProjectDatabase::openOfUnfinishedChangeOnReadOnlyMedia()
+{
+    const QString source = TestSupport::tempProjectPath();
+    QVERIFY(Project::create(source, QStringLiteral("old"), QStringLiteral("en")));
+    QVERIFY(killMidBatch(source));
+    const QString media = TestSupport::tempFolder() + QStringLiteral("/media");
+    QVERIFY(QDir().mkpath(media));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=8m", "tmpfs", media}) != 0)
+        QSKIP("cannot mount a file system here");
+    const auto unmount = qScopeGuard([&media] { QProcess::execute(QStringLiteral("umount"), {media}); });
+    const QString path = media + QStringLiteral("/copy.marlovex");
+    QVERIFY(QFile::copy(source, path));
+    QVERIFY(QFile::copy(source + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", media}), 0);
+
+    QString error;
+    {
+        WarningLog log;
+        QVERIFY(!Project::open(path, &error));
+    }
+    QCOMPARE(error, QStringLiteral("Cannot open %1: its folder is read-only and it holds an unfinished change.")
+                        .arg(path));
+}
+
+// A write that waits out another program's lock says so, as open does, not the driver's text.
+void TestProjectDatabase::writeLockedOutSaysFileInUse()
+{
+    const QString path = TestSupport::tempProjectPath();
+    auto project = Project::create(path, QStringLiteral("busy"), QStringLiteral("en"));
+    QVERIFY(project);
+    SideConnection other(path);
+    QVERIFY2(other.run(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(other.lastError));
+    {
+        WarningLog log;
+        QVERIFY(!project->run(QStringLiteral("INSERT INTO glossary(tgt_lang,term,translation) VALUES('de','a','b')")));
+    }
+    QCOMPARE(project->lastError, QStringLiteral("File in use by another program: %1").arg(path));
+    {
+        WarningLog log;
+        QVERIFY(!project->beginBatch());
+    }
+    QCOMPARE(project->lastError, QStringLiteral("File in use by another program: %1").arg(path));
+    QVERIFY(other.run(QStringLiteral("ROLLBACK")));
 }
 
 MARLOVEX_TEST_MAIN(TestProjectDatabase)

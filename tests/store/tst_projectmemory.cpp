@@ -3,6 +3,7 @@
 #include "SideConnection.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
+#include "WarningLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -159,6 +160,28 @@ void changeFile(FileChange change, Project& project, TestSupport::SideConnection
     }
 }
 
+// Breaks the overflow chain of the one long target in the file: reading that target back fails
+// with "database disk image is malformed", while the prepared sources (read from the unique index)
+// still read. False when no overflow page of the target was found.
+bool breakLongTarget(const QString& path, char filler)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const int pageSize = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
+    const QByteArray run(256, filler);
+    bool broken = false;
+    for (int page = 0; pageSize > 0 && page + pageSize <= bytes.size(); page += pageSize) {
+        if (bytes.mid(page + 4, run.size()) != run)
+            continue;
+        // The next page of the chain lies far past the end of the file.
+        bytes.replace(page, 4, QByteArray(4, char(0x7f)));
+        broken = true;
+    }
+    return broken && file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FileChange)
@@ -226,6 +249,8 @@ private slots:
     void failedGlobalBatchIsReported_data();
     void failedGlobalBatchIsReported();
     void globalBatchWaitsForAnotherWriter();
+    void failedReadBackEndsTheLookup_data();
+    void failedReadBackEndsTheLookup();
 };
 
 void TestProjectMemory::identicalFirstWhateverThreshold()
@@ -630,6 +655,60 @@ void TestProjectMemory::globalBatchWaitsForAnotherWriter()
         QVERIFY(other.waitReleased());
     }
     QCOMPARE(global->count(QStringLiteral("en"), QStringLiteral("de")), 2);
+}
+
+void TestProjectMemory::failedReadBackEndsTheLookup_data()
+{
+    QTest::addColumn<bool>("preTranslate");
+    QTest::addColumn<bool>("inGlobal");
+    QTest::newRow("pre-translation") << true << false;
+    QTest::newRow("suggestions") << false << false;
+    QTest::newRow("pre-translation, global memory") << true << true;
+    QTest::newRow("suggestions, global memory") << false << true;
+}
+
+// A read-back that fails is no changed row: the call ends at once with the store's error instead
+// of preparing the memories again and scoring every candidate.
+void TestProjectMemory::failedReadBackEndsTheLookup()
+{
+    QFETCH(bool, preTranslate);
+    QFETCH(bool, inGlobal);
+    const qint64 doc = importText("alpha one\nbeta two\n");
+    project->addTarget(doc, QStringLiteral("de"));
+    QVERIFY(project->upsertTm(QStringLiteral("alpha one"), QStringLiteral("de"), QStringLiteral("Alpha eins")));
+    const QString longTarget(20000, QLatin1Char('Z'));
+    if (inGlobal) {
+        attachGlobal();
+        QVERIFY(global->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("beta two"), longTarget));
+    } else {
+        QVERIFY(project->upsertTm(QStringLiteral("beta two"), QStringLiteral("de"), longTarget));
+    }
+    const QString projectPath = project->path;
+    const QString brokenPath = inGlobal ? global->fileName() : projectPath;
+    project.reset();
+    global.reset();
+    QVERIFY(breakLongTarget(brokenPath, 'Z'));
+    QString error;
+    project = Project::open(projectPath, &error);
+    QVERIFY2(project, qPrintable(error));
+    if (inGlobal) {
+        global = TranslationMemory::open(brokenPath, &error);
+        QVERIFY2(global, qPrintable(error));
+        project->setGlobalTm(global);
+    }
+
+    TestSupport::WarningLog log;
+    if (preTranslate) {
+        QCOMPARE(project->applyTranslationMemory(doc, QStringLiteral("de"), 0.75), -1);
+    } else {
+        QCOMPARE(sources(project->tmMatches(QStringLiteral("beta two"), QStringLiteral("de"), 0.6, 5)),
+                 QStringList());
+    }
+    QVERIFY2(project->lastError.contains(QStringLiteral("malformed")), qPrintable(project->lastError));
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines.first().contains(QStringLiteral("WHERE rowid=?")), qPrintable(log.lines.first()));
+    for (const SegmentRow& row : project->segments(doc, QStringLiteral("de")))
+        QCOMPARE(row.status, Untranslated);
 }
 
 MARLOVEX_TEST_MAIN(TestProjectMemory)

@@ -213,6 +213,7 @@ private slots:
     void statusCommandUnderFilterIncludesTypedRow();
     void failedStatusCommandShowsStoredState_data();
     void failedStatusCommandShowsStoredState();
+    void statusCommandOnFullDiskWarnsOnce();
     void filters();
     void actionsFollowSelection_data();
     void actionsFollowSelection();
@@ -978,6 +979,28 @@ void TestWindowEditing::failedStatusCommandShowsStoredState()
     }
     QCOMPARE(table()->model()->index(0, 2).data().toString(), QStringLiteral("Eins"));
     QCOMPARE(project()->translationHistory(stored(0).id, QStringLiteral("de")).size(), 1);
+}
+
+// The disk fills at the second row: the store's failure is shown, and the rolled-back batch that
+// follows from it is the same failure, not a second warning.
+void TestWindowEditing::statusCommandOnFullDiskWarnsOnce()
+{
+    openDocument("One\n" + QByteArray(300000, 'z') + "\nThree\n");
+    goToRow(2);
+    selectRows({0, 1});
+    QVERIFY(TestSupport::capDatabaseSize(project()->db(), 20));
+
+    // Room for more warnings than the one expected, so that a second one cannot block the test.
+    DialogDriver driver;
+    for (int i = 0; i < 3; ++i)
+        driver.pushMessageBox();
+    QTimer::singleShot(0, this, [this] { window->setStatusOfSelection(Status::NotTranslatable); });
+    driver.waitDone(1000);
+    QVERIFY(TestSupport::capDatabaseSize(project()->db(), -1));
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("Cannot save translation")});
+    QVERIFY2(driver.texts.first().contains(QStringLiteral("full")), qPrintable(driver.texts.first()));
+    for (int row : {0, 1})
+        QCOMPARE(stored(row).status, int(Status::Untranslated));
 }
 
 void TestWindowEditing::filters()

@@ -241,6 +241,7 @@ void MainWindow::setStatusOfSelection(Status status)
     }
     int changed = 0;
     int skipped = 0;
+    QString shownFailure;
     for (int row : rows) {
         const Marlovex::SegmentRow& segment = model->rows.at(row);
         const bool notTranslatable = status == Status::NotTranslatable;
@@ -251,8 +252,10 @@ void MainWindow::setStatusOfSelection(Status status)
         }
         if (segment.status == int(status) && (!notTranslatable || segment.text == segment.source))
             continue;
-        if (!storeTranslation(row, text, status, QStringLiteral("status change")))
+        if (!storeTranslation(row, text, status, QStringLiteral("status change"))) {
+            shownFailure = project->lastError;
             break;
+        }
         ++changed;
     }
     const bool committed = project->endBatch();
@@ -263,7 +266,9 @@ void MainWindow::setStatusOfSelection(Status status)
     updateStats();
     refreshEditor();
     if (!committed) {
-        showError(tr("Cannot save translation"), project->lastError);
+        // A commit refused for the failure just shown (a full disk spoils the batch) says nothing new.
+        if (project->lastError != shownFailure)
+            showError(tr("Cannot save translation"), project->lastError);
         return;
     }
 
