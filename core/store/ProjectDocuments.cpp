@@ -130,6 +130,8 @@ bool Project::readPreviousVersion(qint64 documentId, ImportedVersion* import, QS
     QSqlQuery query = prepare(QStringLiteral(
         "SELECT s.id, s.location, s.source, s.hash FROM segments s WHERE s.version_id=(SELECT id FROM versions "
         "WHERE doc_id=? ORDER BY number DESC LIMIT 1) ORDER BY s.idx"));
+    // Read once from first to last row, without the query's own copy of every row.
+    query.setForwardOnly(true);
     if (!exec(query, {documentId}))
         return refuse(error, lastError);
     while (query.next()) {
