@@ -40,6 +40,15 @@ XmlNode XmlDocument::createProcessingInstruction(const QString& target, const QS
     return XmlNode(m_data->valueNode(ProcessingInstructionNode, m_data->name(QStringView(), target), data));
 }
 
+void XmlDocument::discard(const XmlNode& node)
+{
+    if (!node.d || node.d->type == DocumentNode || node.d->name->document != m_data.get())
+        return;
+    if (node.d->parent)
+        XmlNode(node.d->parent).removeChild(node);
+    m_data->release(node.d);
+}
+
 XmlElement XmlDocument::createElement(XmlNode& parent, QStringView namespaceUri, QStringView qualifiedName,
                                       int attributeCount)
 {

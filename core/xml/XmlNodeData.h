@@ -201,7 +201,13 @@ struct XmlDocumentData
 
     XmlNodeData* node(XmlNode::NodeType type, const XmlName* nodeName)
     {
-        XmlNodeData* result = nodes.take(1);
+        XmlNodeData* result = freeNodes;
+        if (result) {
+            freeNodes = result->next;
+            result->next = nullptr;
+        } else {
+            result = nodes.take(1);
+        }
         result->type = type;
         result->name = nodeName;
         return result;
@@ -227,8 +233,29 @@ struct XmlDocumentData
         target->length += int(more.size());
     }
 
+    // Puts `top`, which has no parent, and its descendants on the free list; children are unlinked
+    // on the way down, so the walk needs neither recursion nor a stack.
+    void release(XmlNodeData* top)
+    {
+        XmlNodeData* current = top;
+        while (current) {
+            if (XmlNodeData* child = current->first) {
+                current->first = child->next;
+                current = child;
+                continue;
+            }
+            XmlNodeData* up = current == top ? nullptr : current->parent;
+            *current = XmlNodeData();
+            current->next = freeNodes;
+            freeNodes = current;
+            current = up;
+        }
+    }
+
     XmlNodeData root;
     Blocks<XmlNodeData> nodes;
+    // Discarded nodes, linked through `next`.
+    XmlNodeData* freeNodes = nullptr;
     Blocks<XmlAttrData> attributes;
     Blocks<XmlName> names;
     TextPool texts;
