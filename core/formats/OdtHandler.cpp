@@ -436,8 +436,14 @@ void replaceParagraphText(XmlDocument& doc, XmlElement& paragraph, const QString
     const XmlNode first = model.nodes.first();
     for (const XmlNode& node : std::as_const(content.nodes))
         paragraph.insertBefore(node, first);
-    for (const XmlNode& old : model.nodes)
-        paragraph.removeChild(old);
+    // The old content goes for good, so that the next paragraph's new nodes reuse its memory;
+    // what holds a paragraph (only a damaged part) is just removed, as that one is still to be read.
+    for (const XmlNode& old : model.nodes) {
+        if (hasDescendantElement(old, [](const XmlElement& element) { return isParagraph(element); }))
+            paragraph.removeChild(old);
+        else
+            doc.discard(old);
+    }
 }
 
 QString metaLocation(const XmlElement& element)

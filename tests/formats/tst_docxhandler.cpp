@@ -145,6 +145,8 @@ private slots:
     void reorderedTagsMoveTheHyperlink();
     void containerUsedTwice();
     void nonTextContentStays();
+    void paragraphInsideReplacedRun_data();
+    void paragraphInsideReplacedRun();
     void properties_data();
     void properties();
     void propertyTranslationIsLiteral();
@@ -359,6 +361,42 @@ void TestDocxHandler::writeBack()
     const QDomNodeList texts = paragraph.elementsByTagNameNS(kWordNs, QStringLiteral("t"));
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(texts.item(i).toElement().attributeNS(kXmlNs, QStringLiteral("space")), QStringLiteral("preserve"));
+}
+
+// Only a damaged part holds a paragraph inside a run's text or properties. Such a paragraph is
+// read in turn although the rewrite of the outer paragraph has taken the run out, and the build
+// reads what the extraction read.
+void TestDocxHandler::paragraphInsideReplacedRun_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("extracted");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("inside a text element")
+        << para("<w:r><w:t>outer" + para(run("inner")) + "</w:t></w:r>") << QStringList{"outerinner", "inner", "next"}
+        << QStringList{"A", "C"};
+    QTest::newRow("inside the run properties")
+        << para("<w:r><w:rPr>" + para(run("inner")) + "</w:rPr><w:t>outer</w:t></w:r>")
+        << QStringList{"outer", "inner", "next"} << QStringList{"A", "inner", "C"};
+}
+
+void TestDocxHandler::paragraphInsideReplacedRun()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, extracted);
+    QFETCH(QStringList, written);
+
+    const QByteArray data = package(body + para(run("next")));
+    QCOMPARE(sources(data), extracted);
+    QByteArray out;
+    QString error;
+    QList<Segment> read;
+    QVERIFY2(DocxHandler().buildWithImages(data, {"A", "B", "C"}, {}, &out, &error, &read), qPrintable(error));
+    QStringList readSources;
+    for (const Segment& segment : std::as_const(read))
+        readSources << segment.source;
+    QCOMPARE(readSources, extracted);
+    QCOMPARE(sources(out), written);
 }
 
 void TestDocxHandler::breaksComeBackAsElements()

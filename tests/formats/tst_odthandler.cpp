@@ -157,6 +157,8 @@ private slots:
     void forbiddenCharacters();
     void libreOfficeLinks();
     void indentedContent();
+    void paragraphInsideReplacedContent_data();
+    void paragraphInsideReplacedContent();
     void metaProperties_data();
     void metaProperties();
     void metaTranslationIsLiteral();
@@ -537,6 +539,39 @@ void TestOdtHandler::libreOfficeLinks()
 
 // content.xml written with indentation reads as LibreOffice shows it and is written back
 // without the source's line feeds turning into breaks.
+// A paragraph inside a blank or a tab (only a damaged part holds one) goes with the old content
+// when its paragraph is rewritten, one inside a span moves into the new content; either way it is
+// read in turn, and the build reads what the extraction read.
+void TestOdtHandler::paragraphInsideReplacedContent_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("extracted");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("inside a blank") << "<text:p>a<text:s><text:p>inner</text:p></text:s>b</text:p>"
+                                    << QStringList{"a b", "inner", "next"} << QStringList{"A", "C"};
+    QTest::newRow("inside a tab") << "<text:p>a<text:tab><text:p>inner</text:p></text:tab>b</text:p>"
+                                  << QStringList{"a\tb", "inner", "next"} << QStringList{"A", "C"};
+    QTest::newRow("inside a span") << "<text:p><text:span text:style-name=\"T1\">a<text:p>inner</text:p></text:span></text:p>"
+                                   << QStringList{"<1>a</1>", "inner", "next"} << QStringList{"A", "B", "C"};
+}
+
+void TestOdtHandler::paragraphInsideReplacedContent()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, extracted);
+    QFETCH(QStringList, written);
+
+    const QByteArray pkg = package(contentXml(body + QStringLiteral("<text:p>next</text:p>")));
+    QCOMPARE(extractSources(pkg), extracted);
+    QByteArray out;
+    QString error;
+    QList<Segment> read;
+    QVERIFY2(OdtHandler().buildWithImages(pkg, {"A", "B", "C"}, {}, &out, &error, &read), qPrintable(error));
+    QCOMPARE(sources(read), extracted);
+    QCOMPARE(extractSources(out), written);
+}
+
 void TestOdtHandler::indentedContent()
 {
     const QByteArray pkg = package(fixture(QStringLiteral("odt-indented-content.xml")));
