@@ -281,6 +281,14 @@ ParagraphModel analyzeParagraph(const XmlElement& paragraph)
     return model;
 }
 
+// A new element for `run` under the prefix the run has: a part that binds Word's namespace to
+// another prefix, or makes it the default, gets no declaration on every new element.
+XmlElement runChild(XmlDocument& doc, const XmlElement& run, QLatin1StringView localName)
+{
+    const QString prefix = run.prefix();
+    return doc.createElementNS(kW, prefix.isEmpty() ? QString(localName) : prefix + QLatin1Char(':') + localName);
+}
+
 void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
 {
     const QStringView view(text);
@@ -288,7 +296,7 @@ void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
     const auto flush = [&]() {
         if (buffer.isEmpty())
             return;
-        XmlElement t = doc.createElementNS(kW, QStringLiteral("w:t"));
+        XmlElement t = runChild(doc, run, QLatin1StringView("t"));
         t.setAttributeNS(kXml, QStringLiteral("xml:space"), QStringLiteral("preserve"));
         t.appendChild(doc.createTextNode(buffer));
         run.appendChild(t);
@@ -307,13 +315,13 @@ void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
             continue;
         flush();
         if (c == QLatin1Char('\t'))
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:tab")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("tab")));
         else if (c == QLatin1Char('\n'))
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:br")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("br")));
         else if (c == kNoBreakHyphen)
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:noBreakHyphen")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("noBreakHyphen")));
         else
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:softHyphen")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("softHyphen")));
     }
     buffer += view.mid(start);
     flush();

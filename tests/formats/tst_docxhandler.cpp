@@ -145,6 +145,8 @@ private slots:
     void reorderedTagsMoveTheHyperlink();
     void containerUsedTwice();
     void nonTextContentStays();
+    void newTextTakesThePrefixOfItsRun_data();
+    void newTextTakesThePrefixOfItsRun();
     void paragraphInsideReplacedRun_data();
     void paragraphInsideReplacedRun();
     void properties_data();
@@ -361,6 +363,35 @@ void TestDocxHandler::writeBack()
     const QDomNodeList texts = paragraph.elementsByTagNameNS(kWordNs, QStringLiteral("t"));
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(texts.item(i).toElement().attributeNS(kXmlNs, QStringLiteral("space")), QStringLiteral("preserve"));
+}
+
+// The text, tab and break elements of a translation are named with the prefix their run has, so
+// that a part with Word's namespace as the default one (or under another prefix) gets no
+// declaration on each of them.
+void TestDocxHandler::newTextTakesThePrefixOfItsRun_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("default namespace") << QByteArray();
+    QTest::newRow("another prefix") << QByteArray("o:");
+}
+
+void TestDocxHandler::newTextTakesThePrefixOfItsRun()
+{
+    QFETCH(QByteArray, prefix);
+    const QByteArray declaration = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix.chopped(1);
+    const auto open = [&prefix](const char* name) { return "<" + prefix + name + ">"; };
+    const auto close = [&prefix](const char* name) { return "</" + prefix + name + ">"; };
+    QByteArray document = "<" + prefix + "document " + declaration + "=\"" + kWordNs.toUtf8() + "\">" + open("body");
+    for (const char* text : {"one", "two"})
+        document += open("p") + open("r") + open("t") + text + close("t") + close("r") + close("p");
+    document += close("body") + close("document");
+    const QByteArray data = ZipArchive::write({{QStringLiteral("word/document.xml"), document}});
+
+    const QByteArray out = rebuilt(data, {QStringLiteral("eins\tx\ny"), QStringLiteral("zwei")});
+    QCOMPARE(sources(out), (QStringList{"eins\tx\ny", "zwei"}));
+    const QByteArray part = entryData(out, QStringLiteral("word/document.xml"));
+    QCOMPARE(part.count("xmlns"), 1);
+    QVERIFY2(part.contains("<" + prefix + "tab/>") && part.contains("<" + prefix + "br/>"), part.constData());
 }
 
 // Only a damaged part holds a paragraph inside a run's text or properties. Such a paragraph is
