@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Marlovex {
@@ -19,9 +20,12 @@ constexpr int kCharModeMaxLength = 800;
 constexpr int kCharModeMaxTokens = 2;
 constexpr double kMaxInexactScore = 0.99;
 
-using IndexTable = QHash<QString, QList<int>>;
+// Old segments by hash and location, and by hash alone.
+using PlaceTable = QHash<std::pair<QByteArray, QString>, QList<int>>;
+using TextTable = QHash<QByteArray, QList<int>>;
 
-int takeFirst(IndexTable& table, const QString& key)
+template<typename Table, typename Key>
+int takeFirst(Table& table, const Key& key)
 {
     const auto it = table.find(key);
     if (it == table.end() || it->isEmpty())
@@ -101,24 +105,24 @@ double scoreAbove(const MatchText& a, const MatchText& b, double floor)
 } // namespace
 
 QList<SegmentMatch> matchSegments(const QList<StoredSegment>& oldSegments, const QList<Segment>& newSegments,
-                                  const QList<QString>& newHashes, QList<char>* used)
+                                  const QList<QByteArray>& newHashes, QList<char>* used)
 {
     QList<SegmentMatch> matches(newSegments.size());
     used->fill(0, oldSegments.size());
-    const auto hashOf = [&newHashes](qsizetype i) { return i < newHashes.size() ? newHashes.at(i) : QString(); };
+    const auto hashOf = [&newHashes](qsizetype i) { return i < newHashes.size() ? newHashes.at(i) : QByteArray(); };
 
-    IndexTable samePlace;
+    PlaceTable samePlace;
     for (int k = 0; k < oldSegments.size(); ++k)
-        samePlace[oldSegments.at(k).hash + QLatin1Char('|') + oldSegments.at(k).location].append(k);
+        samePlace[{oldSegments.at(k).hash, oldSegments.at(k).location}].append(k);
     for (qsizetype i = 0; i < newSegments.size(); ++i) {
-        const int k = takeFirst(samePlace, hashOf(i) + QLatin1Char('|') + newSegments.at(i).location);
+        const int k = takeFirst(samePlace, std::pair(hashOf(i), newSegments.at(i).location));
         if (k < 0)
             continue;
         matches[i] = {k, SegmentChange::Unchanged};
         (*used)[k] = 1;
     }
 
-    IndexTable sameText;
+    TextTable sameText;
     for (int k = 0; k < oldSegments.size(); ++k) {
         if (!used->at(k))
             sameText[oldSegments.at(k).hash].append(k);
