@@ -19,8 +19,10 @@ const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text
 const QString kMetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
 const QString kDcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 
-// A crafted blank count must not make one paragraph's text arbitrarily large.
-constexpr int kMaxBlanks = 1000;
+// A crafted blank count must not make one paragraph's text arbitrarily large. With 1000, a part
+// of little more than blank elements (13 bytes each) took four times the memory per byte of one
+// of tiny paragraphs; at 100 they cost about the same.
+constexpr int kMaxBlanks = 100;
 
 // A descendant of an old span or link that carries no text of its own (note, frame, field,
 // bookmark, ...), with the tag of the containers it sits in.

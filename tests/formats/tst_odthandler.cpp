@@ -319,9 +319,14 @@ void TestOdtHandler::extractParagraphs_data()
         << "<text:p>a<text:s text:c=\"3\"/>b<text:s/>c<text:s text:c=\"0\"/>d<text:s text:c=\"-2\"/>e"
            "<text:s text:c=\"x\"/>f<text:s text:c=\"99999999999\"/>g</text:p>"
         << QStringList{"a   b cde f g"};
+    // One blank element stands for at most 100 blanks: a part made of little more than them
+    // costs no more memory per byte than one of tiny paragraphs.
     QTest::newRow("blank count clamped")
         << "<text:p>a<text:s text:c=\"2000000000\"/>b</text:p>"
-        << QStringList{"a" + QString(1000, QLatin1Char(' ')) + "b"};
+        << QStringList{"a" + QString(100, QLatin1Char(' ')) + "b"};
+    QTest::newRow("blank count at the clamp")
+        << "<text:p>a<text:s text:c=\"100\"/>b<text:s text:c=\"101\"/>c</text:p>"
+        << QStringList{"a" + QString(100, QLatin1Char(' ')) + "b" + QString(100, QLatin1Char(' ')) + "c"};
     QTest::newRow("empty paragraphs skipped")
         << "<text:p/><text:p> <text:span text:style-name=\"T1\"> </text:span><text:tab/></text:p>"
            "<text:h text:outline-level=\"1\">Title</text:h>"
