@@ -168,9 +168,9 @@ QString grouped(int number)
     return text;
 }
 
-QString hashOf(const QString& text)
+QByteArray hashOf(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
 }
 
 void fillGlobal(TranslationMemory& memory, const QStringList& sources)
@@ -748,7 +748,7 @@ void benchVersionMatching(Corpus& corpus)
     } cases[] = {{"identical", 0.0, 0.2}, {"10 % edited", 0.1, 0.5}, {"all edited", 1.0, 3.0}};
     for (const auto& c : cases) {
         QList<Segment> news;
-        QList<QString> hashes;
+        QList<QByteArray> hashes;
         for (const StoredSegment& old : olds) {
             const QString source = corpus.chance(c.edited) ? corpus.nearDuplicate(old.source) : old.source;
             news.append({location, source});

@@ -281,6 +281,14 @@ ParagraphModel analyzeParagraph(const XmlElement& paragraph)
     return model;
 }
 
+// A new element for `run` under the prefix the run has: a part that binds Word's namespace to
+// another prefix, or makes it the default, gets no declaration on every new element.
+XmlElement runChild(XmlDocument& doc, const XmlElement& run, QLatin1StringView localName)
+{
+    const QString prefix = run.prefix();
+    return doc.createElementNS(kW, prefix.isEmpty() ? QString(localName) : prefix + QLatin1Char(':') + localName);
+}
+
 void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
 {
     const QStringView view(text);
@@ -288,7 +296,7 @@ void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
     const auto flush = [&]() {
         if (buffer.isEmpty())
             return;
-        XmlElement t = doc.createElementNS(kW, QStringLiteral("w:t"));
+        XmlElement t = runChild(doc, run, QLatin1StringView("t"));
         t.setAttributeNS(kXml, QStringLiteral("xml:space"), QStringLiteral("preserve"));
         t.appendChild(doc.createTextNode(buffer));
         run.appendChild(t);
@@ -307,13 +315,13 @@ void appendText(XmlDocument& doc, XmlElement& run, const QString& text)
             continue;
         flush();
         if (c == QLatin1Char('\t'))
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:tab")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("tab")));
         else if (c == QLatin1Char('\n'))
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:br")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("br")));
         else if (c == kNoBreakHyphen)
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:noBreakHyphen")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("noBreakHyphen")));
         else
-            run.appendChild(doc.createElementNS(kW, QStringLiteral("w:softHyphen")));
+            run.appendChild(runChild(doc, run, QLatin1StringView("softHyphen")));
     }
     buffer += view.mid(start);
     flush();
@@ -328,6 +336,39 @@ bool holdsOnlyRunProperties(const XmlElement& run)
     return true;
 }
 
+// Takes a node out of the paragraph for good: the nodes written next reuse its memory. A subtree
+// that holds a paragraph (only a damaged part has one) is just removed, as that paragraph is still
+// to be read.
+void dropNode(XmlDocument& doc, const XmlNode& node)
+{
+    if (hasDescendantElement(node, [](const XmlElement& element) { return isElement(element, kW, "p"); }))
+        node.parentNode().removeChild(node);
+    else
+        doc.discard(node);
+}
+
+// After the new runs are in: the old runs left with nothing but their properties go, and so do
+// the containers (hyperlinks, smart tags, ...) left empty.
+void removeEmptiedRuns(XmlDocument& doc, const ParagraphModel& model)
+{
+    QList<XmlElement> emptied;
+    for (const XmlElement& run : model.runs) {
+        if (holdsOnlyRunProperties(run) && !run.parentNode().isNull()) {
+            run.parentNode().removeChild(run);
+            emptied.append(run);
+        }
+    }
+    for (const XmlNode& container : model.containers) {
+        if (container.isNull() || container.parentNode().isNull() || !container.isElement()
+            || isElement(container, kW, "r") || container.hasChildNodes())
+            continue;
+        container.parentNode().removeChild(container);
+    }
+    // Only now, as the containers may be among them.
+    for (const XmlElement& run : std::as_const(emptied))
+        dropNode(doc, run);
+}
+
 // `model` is the paragraph's analysis, taken while the paragraph is as it is now.
 void replaceParagraphText(XmlDocument& doc, XmlElement paragraph, const ParagraphModel& model, const QString& text)
 {
@@ -338,9 +379,9 @@ void replaceParagraphText(XmlDocument& doc, XmlElement paragraph, const Paragrap
     XmlNode marker = doc.createComment(QString());
     paragraph.insertBefore(marker, topLevelChild(paragraph, model.runs.first()));
 
-    for (XmlElement run : model.runs) {
+    for (const XmlElement& run : model.runs) {
         for (const XmlElement& child : textChildren(run))
-            run.removeChild(child);
+            dropNode(doc, child);
     }
 
     QList<XmlNode> moved;
@@ -368,18 +409,8 @@ void replaceParagraphText(XmlDocument& doc, XmlElement paragraph, const Paragrap
         templ.parentNode().appendChild(run);
     }
 
-    paragraph.removeChild(marker);
-
-    for (const XmlElement& run : model.runs) {
-        if (holdsOnlyRunProperties(run) && !run.parentNode().isNull())
-            run.parentNode().removeChild(run);
-    }
-    for (const XmlNode& container : model.containers) {
-        if (container.isNull() || container.parentNode().isNull() || !container.isElement()
-            || isElement(container, kW, "r") || container.hasChildNodes())
-            continue;
-        container.parentNode().removeChild(container);
-    }
+    doc.discard(marker);
+    removeEmptiedRuns(doc, model);
 }
 
 QList<PropertyRef> documentProperties(const XmlDocument& doc, bool custom)

@@ -78,3 +78,6 @@ public:
 };
 
 } // namespace Marlovex
+
+// Lists of them grow by realloc, in place, not by copying every element while both copies live.
+Q_DECLARE_TYPEINFO(Marlovex::Segment, Q_RELOCATABLE_TYPE);

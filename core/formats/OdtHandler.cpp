@@ -19,8 +19,10 @@ const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text
 const QString kMetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
 const QString kDcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 
-// A crafted blank count must not make one paragraph's text arbitrarily large.
-constexpr int kMaxBlanks = 1000;
+// A crafted blank count must not make one paragraph's text arbitrarily large. With 1000, a part
+// of little more than blank elements (13 bytes each) took four times the memory per byte of one
+// of tiny paragraphs; at 100 they cost about the same.
+constexpr int kMaxBlanks = 100;
 
 // Styled spans and links nested in each other, outermost first, with the key of each prefix
 // (the span keys of the containers up to that one, joined by U+0000).
@@ -480,8 +482,14 @@ void replaceParagraphText(XmlDocument& doc, XmlElement& paragraph, const QString
     const XmlNode first = model.nodes.first();
     for (const XmlNode& node : std::as_const(content.nodes))
         paragraph.insertBefore(node, first);
-    for (const XmlNode& old : model.nodes)
-        paragraph.removeChild(old);
+    // The old content goes for good, so that the next paragraph's new nodes reuse its memory;
+    // what holds a paragraph (only a damaged part) is just removed, as that one is still to be read.
+    for (const XmlNode& old : model.nodes) {
+        if (hasDescendantElement(old, [](const XmlElement& element) { return isParagraph(element); }))
+            paragraph.removeChild(old);
+        else
+            doc.discard(old);
+    }
 }
 
 QString metaLocation(const XmlElement& element)

@@ -26,9 +26,10 @@ public:
     // Which way renamed images are patched: OpenDocument (true) or Word (false).
     virtual bool isOpenDocument() const = 0;
 
-    // Most XML that one package may hold in the parts parsed into a DOM: a DOM takes about fifty
-    // times the size of its text.
-    static constexpr qint64 kMaxParsedXml = qint64(64) * 1024 * 1024;
+    // Most XML that one package may hold in the parts parsed into a DOM. The densest parts (an
+    // OpenDocument paragraph of one letter every 9 bytes) take about 48 bytes of memory per byte
+    // of XML at export, DOM, segments and translations together: 16 MiB stays well within 1 GB.
+    static constexpr qint64 kMaxParsedXml = qint64(16) * 1024 * 1024;
 
 protected:
     // Whether processEntries() parses the entry of this name.

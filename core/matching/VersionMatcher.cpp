@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Marlovex {
@@ -14,9 +15,11 @@ namespace {
 
 constexpr double kModifiedThreshold = 0.6;
 
-using IndexTable = QHash<QString, QList<int>>;
+// Old segments by hash and location (the first pass), or by hash alone (the second: the
+// location left empty).
+using IndexTable = QHash<std::pair<QByteArray, QString>, QList<int>>;
 
-int takeFirst(IndexTable& table, const QString& key)
+int takeFirst(IndexTable& table, const std::pair<QByteArray, QString>& key)
 {
     const auto it = table.find(key);
     if (it == table.end() || it->isEmpty())
@@ -35,13 +38,11 @@ bool comparableLengths(const QString& a, const QString& b)
 // Pairs the new segments with old ones of the same text whose key (the text alone, or the text
 // at its location) is the same; the first two passes.
 void matchUnchanged(const QList<StoredSegment>& oldSegments, const QList<Segment>& newSegments,
-                    const QList<QString>& newHashes, bool samePlace, QList<SegmentMatch>* matches,
+                    const QList<QByteArray>& newHashes, bool samePlace, QList<SegmentMatch>* matches,
                     QList<char>* used)
 {
-    const auto keyOf = [samePlace](const QString& hash, const QString& location) -> QString {
-        if (!samePlace)
-            return hash;
-        return hash + QLatin1Char('|') + location;
+    const auto keyOf = [samePlace](const QByteArray& hash, const QString& location) {
+        return std::pair(hash, samePlace ? location : QString());
     };
     IndexTable table;
     for (int k = 0; k < oldSegments.size(); ++k) {
@@ -51,7 +52,7 @@ void matchUnchanged(const QList<StoredSegment>& oldSegments, const QList<Segment
     for (qsizetype i = 0; i < newSegments.size(); ++i) {
         if (matches->at(i).oldIndex >= 0)
             continue;
-        const QString hash = i < newHashes.size() ? newHashes.at(i) : QString();
+        const QByteArray hash = i < newHashes.size() ? newHashes.at(i) : QByteArray();
         const int k = takeFirst(table, keyOf(hash, newSegments.at(i).location));
         if (k < 0)
             continue;
@@ -109,7 +110,7 @@ void matchModified(const QList<StoredSegment>& oldSegments, const QList<Segment>
 } // namespace
 
 QList<SegmentMatch> matchSegments(const QList<StoredSegment>& oldSegments, const QList<Segment>& newSegments,
-                                  const QList<QString>& newHashes, QList<char>* used)
+                                  const QList<QByteArray>& newHashes, QList<char>* used)
 {
     QList<SegmentMatch> matches(newSegments.size());
     used->fill(0, oldSegments.size());

@@ -309,3 +309,6 @@ private:
 };
 
 } // namespace Marlovex
+
+// Lists of them grow by realloc, in place, not by copying every element while both copies live.
+Q_DECLARE_TYPEINFO(Marlovex::SegmentRow, Q_RELOCATABLE_TYPE);

@@ -107,8 +107,8 @@ struct Project::ImportedVersion
     // The document's latest version, empty and 0 for a new document.
     QList<StoredSegment> oldSegments;
     int previousNumber = 0;
-    // One per new segment.
-    QList<QString> hashes;
+    // One per new segment: the SHA-1 of its source.
+    QList<QByteArray> hashes;
     QList<SegmentMatch> matches;
     int nSame = 0;
     int nModified = 0;
@@ -156,11 +156,17 @@ bool Project::readPreviousVersion(qint64 documentId, ImportedVersion* import, QS
     QSqlQuery query = prepare(QStringLiteral(
         "SELECT s.id, s.location, s.source, s.hash FROM segments s WHERE s.version_id=(SELECT id FROM versions "
         "WHERE doc_id=? ORDER BY number DESC LIMIT 1) ORDER BY s.idx"));
+    // Read once from first to last row, without the query's own copy of every row.
+    query.setForwardOnly(true);
     if (!exec(query, {documentId}))
         return refuse(error, lastError);
     while (query.next()) {
-        import->oldSegments.append({query.value(0).toLongLong(), query.value(1).toString(),
-                                    query.value(2).toString(), query.value(3).toString()});
+        StoredSegment old{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                          QByteArray::fromHex(query.value(3).toString().toLatin1())};
+        // Paragraphs of one part share their location: one string for all of them.
+        if (!import->oldSegments.isEmpty() && import->oldSegments.constLast().location == old.location)
+            old.location = import->oldSegments.constLast().location;
+        import->oldSegments.append(std::move(old));
     }
     import->previousNumber =
         scalar(QStringLiteral("SELECT MAX(number) FROM versions WHERE doc_id=?"), {documentId}).toInt();
@@ -171,7 +177,7 @@ void Project::matchPreviousVersion(ImportedVersion* import)
 {
     import->hashes.reserve(import->segments.size());
     for (const Segment& segment : std::as_const(import->segments))
-        import->hashes.append(hexHash(segment.source.toUtf8(), QCryptographicHash::Sha1));
+        import->hashes.append(QCryptographicHash::hash(segment.source.toUtf8(), QCryptographicHash::Sha1));
     QList<char> used;
     import->matches = matchSegments(import->oldSegments, import->segments, import->hashes, &used);
 
@@ -239,7 +245,8 @@ bool Project::writeImportedSegments(qint64 versionId, const ImportedVersion& imp
     for (qsizetype i = 0; i < import.segments.size(); ++i) {
         const Segment& segment = import.segments.at(i);
         const SegmentMatch& match = import.matches.at(i);
-        if (!exec(insertSegment, {versionId, int(i), segment.location, segment.source, import.hashes.at(i),
+        if (!exec(insertSegment, {versionId, int(i), segment.location, segment.source,
+                                  QString::fromLatin1(import.hashes.at(i).toHex()),
                                   predecessorId(import.oldSegments, match), match.change}))
             return false;
         if (match.oldIndex < 0)

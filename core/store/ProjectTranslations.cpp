@@ -45,6 +45,9 @@ QList<SegmentRow> Project::segments(qint64 documentId, const QString& language) 
         "SELECT s.id, s.idx, s.location, s.source, s.change, t.text, t.status, p.source FROM segments s "
         "LEFT JOIN translations t ON t.segment_id=s.id AND t.lang=? LEFT JOIN segments p ON p.id=s.prev_segment_id "
         "WHERE s.version_id=(SELECT id FROM versions WHERE doc_id=? ORDER BY number DESC LIMIT 1) ORDER BY s.idx"));
+    // Read once from first to last row: a document of millions of tiny paragraphs would otherwise
+    // be held twice, once as the query's copy of every row.
+    query.setForwardOnly(true);
     if (!exec(query, {language, documentId}))
         return result;
     while (query.next()) {
@@ -52,6 +55,9 @@ QList<SegmentRow> Project::segments(qint64 documentId, const QString& language) 
         row.id = query.value(0).toLongLong();
         row.idx = query.value(1).toInt();
         row.location = query.value(2).toString();
+        // Paragraphs of one part share their location: one string for all of them.
+        if (!result.isEmpty() && result.constLast().location == row.location)
+            row.location = result.constLast().location;
         row.source = query.value(3).toString();
         row.change = query.value(4).toInt();
         if (!query.value(5).isNull()) {

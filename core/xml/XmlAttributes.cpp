@@ -6,7 +6,7 @@ namespace Marlovex {
 
 int XmlAttributes::count() const
 {
-    return m_owner ? m_owner->attributeCount : 0;
+    return m_owner && m_owner->type == XmlNode::ElementNode ? m_owner->attributeCount : 0;
 }
 
 } // namespace Marlovex

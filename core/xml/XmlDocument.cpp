@@ -22,30 +22,31 @@ XmlElement XmlDocument::createElementNS(const QString& namespaceUri, const QStri
 
 XmlNode XmlDocument::createTextNode(const QString& value)
 {
-    XmlNodeData* node = m_data->node(TextNode, m_data->textName);
-    node->value = value;
-    return XmlNode(node);
+    return XmlNode(m_data->valueNode(TextNode, m_data->textName, value));
 }
 
 XmlNode XmlDocument::createCDATASection(const QString& value)
 {
-    XmlNodeData* node = m_data->node(CDATASectionNode, m_data->cdataName);
-    node->value = value;
-    return XmlNode(node);
+    return XmlNode(m_data->valueNode(CDATASectionNode, m_data->cdataName, value));
 }
 
 XmlNode XmlDocument::createComment(const QString& value)
 {
-    XmlNodeData* node = m_data->node(CommentNode, m_data->commentName);
-    node->value = value;
-    return XmlNode(node);
+    return XmlNode(m_data->valueNode(CommentNode, m_data->commentName, value));
 }
 
 XmlNode XmlDocument::createProcessingInstruction(const QString& target, const QString& data)
 {
-    XmlNodeData* node = m_data->node(ProcessingInstructionNode, m_data->name(QStringView(), target));
-    node->value = data;
-    return XmlNode(node);
+    return XmlNode(m_data->valueNode(ProcessingInstructionNode, m_data->name(QStringView(), target), data));
+}
+
+void XmlDocument::discard(const XmlNode& node)
+{
+    if (!node.d || node.d->type == DocumentNode || node.d->name->document != m_data.get())
+        return;
+    if (node.d->parent)
+        XmlNode(node.d->parent).removeChild(node);
+    m_data->release(node.d);
 }
 
 XmlElement XmlDocument::createElement(XmlNode& parent, QStringView namespaceUri, QStringView qualifiedName,
@@ -87,12 +88,10 @@ void XmlDocument::appendParsedText(XmlNode& parent, QStringView text)
 {
     XmlNodeData* last = parent.d->last;
     if (last && last->type == TextNode) {
-        last->value += text;
+        m_data->appendText(last, text);
         return;
     }
-    XmlNodeData* node = m_data->node(TextNode, m_data->textName);
-    node->value = text.toString();
-    insertInto(parent.d, node, nullptr);
+    insertInto(parent.d, m_data->valueNode(TextNode, m_data->textName, text), nullptr);
 }
 
 } // namespace Marlovex

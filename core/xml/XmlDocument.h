@@ -25,6 +25,10 @@ public:
     XmlNode createCDATASection(const QString& value);
     XmlNode createComment(const QString& value);
     XmlNode createProcessingInstruction(const QString& target, const QString& data);
+    // Takes the node and its descendants out of the tree for good: the nodes created next reuse
+    // their memory, so no handle to any of them may be used again. Does nothing for the document
+    // itself or a node of another document.
+    void discard(const XmlNode& node);
 
     // Building from a parser: names and short attribute values are shared.
     // The new element is appended to `parent`.

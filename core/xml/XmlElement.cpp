@@ -12,7 +12,7 @@ void appendText(const XmlNodeData* node, QString& out)
 {
     for (const XmlNodeData* child = node->first; child; child = child->next) {
         if (child->type == XmlNode::TextNode || child->type == XmlNode::CDATASectionNode)
-            out += child->value;
+            out += child->textView();
         else if (child->type == XmlNode::ElementNode)
             appendText(child, out);
     }
@@ -53,7 +53,7 @@ void XmlElement::setAttributeNS(const QString& namespaceUri, const QString& qual
 {
     if (!d)
         return;
-    XmlDocumentData* document = d->document;
+    XmlDocumentData* document = d->name->document;
     const XmlName* name = document->name(namespaceUri, qualifiedName);
     for (int i = 0; i < d->attributeCount; ++i) {
         XmlAttrData& attribute = d->attributes[i];

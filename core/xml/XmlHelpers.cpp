@@ -102,6 +102,15 @@ bool isElement(const XmlNode& node, const QString& namespaceUri, const char* loc
     return node.isElementNamed(namespaceUri, QLatin1StringView(localName));
 }
 
+bool hasDescendantElement(const XmlNode& node, const std::function<bool(const XmlElement&)>& test)
+{
+    for (XmlElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (test(child) || hasDescendantElement(child, test))
+            return true;
+    }
+    return false;
+}
+
 bool isTranslatablePropertyValue(const QString& value)
 {
     static const QRegularExpression technical(QStringLiteral(

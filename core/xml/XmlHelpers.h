@@ -5,12 +5,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QDomDocument;
 class QDomNode;
 
 namespace Marlovex {
 
 class XmlDocument;
+class XmlElement;
 class XmlNode;
 
 // Parses a part with namespace processing, keeping every text node (white space only included),
@@ -23,6 +26,8 @@ bool parseXml(const QByteArray& data, XmlDocument& doc, QString* error);
 // True when the node is an element with exactly this namespace URI and local name.
 bool isElement(const QDomNode& node, const QString& namespaceUri, const char* localName);
 bool isElement(const XmlNode& node, const QString& namespaceUri, const char* localName);
+// Whether an element below `node` passes `test`.
+bool hasDescendantElement(const XmlNode& node, const std::function<bool(const XmlElement&)>& test);
 // Whether a document property's text is worth translating (has a letter, is no id or address).
 bool isTranslatablePropertyValue(const QString& value);
 

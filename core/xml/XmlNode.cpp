@@ -38,10 +38,13 @@ bool isAncestorOrSelf(const XmlNodeData* node, const XmlNodeData* of)
 
 XmlNodeData* clone(const XmlNodeData* source, bool deep)
 {
-    XmlDocumentData* document = source->document;
+    XmlDocumentData* document = source->name->document;
     XmlNodeData* copy = document->node(source->type, source->name);
-    copy->value = source->value;
-    if (source->attributeCount > 0) {
+    if (source->type != XmlNode::ElementNode) {
+        // Stored texts never change: the copy shares the characters.
+        copy->text = source->text;
+        copy->length = source->length;
+    } else if (source->attributeCount > 0) {
         copy->attributes = document->attributes.take(size_t(source->attributeCount));
         std::copy(source->attributes, source->attributes + source->attributeCount, copy->attributes);
         copy->attributeCount = source->attributeCount;
@@ -82,7 +85,10 @@ QString XmlNode::namespaceURI() const
 
 QString XmlNode::nodeValue() const
 {
-    return d ? d->value : QString();
+    if (!d)
+        return QString();
+    const QStringView value = d->textView();
+    return value.isNull() ? QString() : value.toString();
 }
 
 XmlNode XmlNode::parentNode() const

@@ -15,6 +15,8 @@
 
 namespace Marlovex {
 
+struct XmlDocumentData;
+
 // A name as the document uses it; shared by every node and attribute with that name.
 struct XmlName
 {
@@ -22,6 +24,7 @@ struct XmlName
     QString prefix;
     QString local;
     QString uri;
+    XmlDocumentData* document = nullptr;
 };
 
 struct XmlAttrData
@@ -30,12 +33,11 @@ struct XmlAttrData
     QString value;
 };
 
-struct XmlDocumentData;
-
+// 64 bytes: a part of tiny paragraphs is mostly nodes. The document is reached through the name,
+// and the characters of a text, CDATA, comment or processing-instruction node sit in the
+// document's text pool.
 struct XmlNodeData
 {
-    XmlNode::NodeType type = XmlNode::ElementNode;
-    int attributeCount = 0;
     XmlNodeData* parent = nullptr;
     XmlNodeData* first = nullptr;
     XmlNodeData* last = nullptr;
@@ -43,11 +45,19 @@ struct XmlNodeData
     XmlNodeData* next = nullptr;
     // Elements and processing instructions; for other nodes the fixed name of their kind.
     const XmlName* name = nullptr;
-    XmlAttrData* attributes = nullptr;
-    XmlDocumentData* document = nullptr;
-    // Text, CDATA, comment or processing-instruction data.
-    QString value;
+    union {
+        XmlAttrData* attributes = nullptr; // elements
+        const char16_t* text;              // all other nodes; null for a null value
+    };
+    union {
+        int attributeCount = 0;
+        int length;
+    };
+    XmlNode::NodeType type = XmlNode::ElementNode;
+
+    QStringView textView() const { return type == XmlNode::ElementNode ? QStringView() : QStringView(text, length); }
 };
+static_assert(sizeof(void*) != 8 || sizeof(XmlNodeData) == 64, "a node takes one cache line");
 
 constexpr size_t kBlock = 4096;
 constexpr qsizetype kSharedValueLength = 64;
@@ -75,12 +85,70 @@ private:
     size_t m_size = 0;
 };
 
+// The characters of the document's texts, back to back in large blocks: no allocation and no
+// header per text. A stored text never moves and never changes, so clones share it.
+class TextPool
+{
+public:
+    // A copy of `text`; null for a null text.
+    const char16_t* store(QStringView text)
+    {
+        if (text.isNull())
+            return nullptr;
+        if (text.isEmpty())
+            return u"";
+        char16_t* result = room(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), result);
+        return result;
+    }
+
+    // The text of `length` characters at `text` followed by `more`: extended where it is when it
+    // is the last text stored and the block has room, copied otherwise.
+    const char16_t* append(const char16_t* text, qsizetype length, QStringView more)
+    {
+        if (text && text + length == m_next && m_left >= more.size()) {
+            std::copy(more.utf16(), more.utf16() + more.size(), m_next);
+            m_next += more.size();
+            m_left -= more.size();
+            return text;
+        }
+        char16_t* result = room(length + more.size());
+        std::copy(text, text + length, result);
+        std::copy(more.utf16(), more.utf16() + more.size(), result + length);
+        return result;
+    }
+
+private:
+    static constexpr qsizetype kTextBlock = 64 * 1024;
+
+    char16_t* room(qsizetype size)
+    {
+        if (size > kTextBlock / 4) {
+            // A long text gets a block of its own; the current one stays open for short texts.
+            m_blocks.emplace_back(new char16_t[size_t(std::max<qsizetype>(size, 1))]);
+            return m_blocks.back().get();
+        }
+        if (m_left < size) {
+            m_blocks.emplace_back(new char16_t[kTextBlock]);
+            m_next = m_blocks.back().get();
+            m_left = kTextBlock;
+        }
+        char16_t* result = m_next;
+        m_next += size;
+        m_left -= size;
+        return result;
+    }
+
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t* m_next = nullptr;
+    qsizetype m_left = 0;
+};
+
 struct XmlDocumentData
 {
     XmlDocumentData()
     {
         root.type = XmlNode::DocumentNode;
-        root.document = this;
         root.name = fixedName(QStringLiteral("#document"));
     }
 
@@ -88,6 +156,7 @@ struct XmlDocumentData
     {
         XmlName* result = names.take(1);
         result->qualified = name;
+        result->document = this;
         return result;
     }
 
@@ -101,6 +170,7 @@ struct XmlDocumentData
             }
         }
         XmlName* result = names.take(1);
+        result->document = this;
         result->qualified = qualified.toString();
         result->uri = uri.isEmpty() ? QString() : uri.toString();
         const qsizetype colon = qualified.indexOf(QLatin1Char(':'));
@@ -131,17 +201,64 @@ struct XmlDocumentData
 
     XmlNodeData* node(XmlNode::NodeType type, const XmlName* nodeName)
     {
-        XmlNodeData* result = nodes.take(1);
+        XmlNodeData* result = freeNodes;
+        if (result) {
+            freeNodes = result->next;
+            result->next = nullptr;
+        } else {
+            result = nodes.take(1);
+        }
         result->type = type;
         result->name = nodeName;
-        result->document = this;
         return result;
+    }
+
+    // A node of another kind than an element, holding a copy of `value`.
+    XmlNodeData* valueNode(XmlNode::NodeType type, const XmlName* nodeName, QStringView value)
+    {
+        XmlNodeData* result = node(type, nodeName);
+        setText(result, value);
+        return result;
+    }
+
+    void setText(XmlNodeData* target, QStringView value)
+    {
+        target->text = texts.store(value);
+        target->length = int(value.size());
+    }
+
+    void appendText(XmlNodeData* target, QStringView more)
+    {
+        target->text = texts.append(target->text, target->length, more);
+        target->length += int(more.size());
+    }
+
+    // Puts `top`, which has no parent, and its descendants on the free list; children are unlinked
+    // on the way down, so the walk needs neither recursion nor a stack.
+    void release(XmlNodeData* top)
+    {
+        XmlNodeData* current = top;
+        while (current) {
+            if (XmlNodeData* child = current->first) {
+                current->first = child->next;
+                current = child;
+                continue;
+            }
+            XmlNodeData* up = current == top ? nullptr : current->parent;
+            *current = XmlNodeData();
+            current->next = freeNodes;
+            freeNodes = current;
+            current = up;
+        }
     }
 
     XmlNodeData root;
     Blocks<XmlNodeData> nodes;
+    // Discarded nodes, linked through `next`.
+    XmlNodeData* freeNodes = nullptr;
     Blocks<XmlAttrData> attributes;
     Blocks<XmlName> names;
+    TextPool texts;
     QHash<QStringView, QList<const XmlName*>> namesByQualified;
     QHash<QStringView, QString> values;
     const XmlName* textName = fixedName(QStringLiteral("#text"));

@@ -190,6 +190,10 @@ private slots:
     void reorderedTagsMoveTheHyperlink();
     void containerUsedTwice();
     void nonTextContentStays();
+    void newTextTakesThePrefixOfItsRun_data();
+    void newTextTakesThePrefixOfItsRun();
+    void paragraphInsideReplacedRun_data();
+    void paragraphInsideReplacedRun();
     void properties_data();
     void properties();
     void propertyTranslationIsLiteral();
@@ -406,6 +410,71 @@ void TestDocxHandler::writeBack()
     const QDomNodeList texts = paragraph.elementsByTagNameNS(kWordNs, QStringLiteral("t"));
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(texts.item(i).toElement().attributeNS(kXmlNs, QStringLiteral("space")), QStringLiteral("preserve"));
+}
+
+// The text, tab and break elements of a translation are named with the prefix their run has, so
+// that a part with Word's namespace as the default one (or under another prefix) gets no
+// declaration on each of them.
+void TestDocxHandler::newTextTakesThePrefixOfItsRun_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("default namespace") << QByteArray();
+    QTest::newRow("another prefix") << QByteArray("o:");
+}
+
+void TestDocxHandler::newTextTakesThePrefixOfItsRun()
+{
+    QFETCH(QByteArray, prefix);
+    const QByteArray declaration = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix.chopped(1);
+    const auto open = [&prefix](const char* name) { return "<" + prefix + name + ">"; };
+    const auto close = [&prefix](const char* name) { return "</" + prefix + name + ">"; };
+    QByteArray document = "<" + prefix + "document " + declaration + "=\"" + kWordNs.toUtf8() + "\">" + open("body");
+    for (const char* text : {"one", "two"})
+        document += open("p") + open("r") + open("t") + text + close("t") + close("r") + close("p");
+    document += close("body") + close("document");
+    const QByteArray data = ZipArchive::write({{QStringLiteral("word/document.xml"), document}});
+
+    const QByteArray out = rebuilt(data, {QStringLiteral("eins\tx\ny"), QStringLiteral("zwei")});
+    QCOMPARE(sources(out), (QStringList{"eins\tx\ny", "zwei"}));
+    const QByteArray part = entryData(out, QStringLiteral("word/document.xml"));
+    QCOMPARE(part.count("xmlns"), 1);
+    QVERIFY2(part.contains("<" + prefix + "tab/>") && part.contains("<" + prefix + "br/>"), part.constData());
+}
+
+// Only a damaged part holds a paragraph inside a run's text or properties. Such a paragraph is
+// read in turn although the rewrite of the outer paragraph has taken the run out, and the build
+// reads what the extraction read.
+void TestDocxHandler::paragraphInsideReplacedRun_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("extracted");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("inside a text element")
+        << para("<w:r><w:t>outer" + para(run("inner")) + "</w:t></w:r>") << QStringList{"outerinner", "inner", "next"}
+        << QStringList{"A", "C"};
+    QTest::newRow("inside the run properties")
+        << para("<w:r><w:rPr>" + para(run("inner")) + "</w:rPr><w:t>outer</w:t></w:r>")
+        << QStringList{"outer", "inner", "next"} << QStringList{"A", "inner", "C"};
+}
+
+void TestDocxHandler::paragraphInsideReplacedRun()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, extracted);
+    QFETCH(QStringList, written);
+
+    const QByteArray data = package(body + para(run("next")));
+    QCOMPARE(sources(data), extracted);
+    QByteArray out;
+    QString error;
+    QList<Segment> read;
+    QVERIFY2(DocxHandler().buildWithImages(data, {"A", "B", "C"}, {}, &out, &error, &read), qPrintable(error));
+    QStringList readSources;
+    for (const Segment& segment : std::as_const(read))
+        readSources << segment.source;
+    QCOMPARE(readSources, extracted);
+    QCOMPARE(sources(out), written);
 }
 
 void TestDocxHandler::breaksComeBackAsElements()

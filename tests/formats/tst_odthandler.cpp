@@ -175,6 +175,8 @@ private slots:
     void rebuiltStructure_data();
     void rebuiltStructure();
     void indentedContent();
+    void paragraphInsideReplacedContent_data();
+    void paragraphInsideReplacedContent();
     void metaProperties_data();
     void metaProperties();
     void metaTranslationIsLiteral();
@@ -337,9 +339,14 @@ void TestOdtHandler::extractParagraphs_data()
         << "<text:p>a<text:s text:c=\"3\"/>b<text:s/>c<text:s text:c=\"0\"/>d<text:s text:c=\"-2\"/>e"
            "<text:s text:c=\"x\"/>f<text:s text:c=\"99999999999\"/>g</text:p>"
         << QStringList{"a   b cde f g"};
+    // One blank element stands for at most 100 blanks: a part made of little more than them
+    // costs no more memory per byte than one of tiny paragraphs.
     QTest::newRow("blank count clamped")
         << "<text:p>a<text:s text:c=\"2000000000\"/>b</text:p>"
-        << QStringList{"a" + QString(1000, QLatin1Char(' ')) + "b"};
+        << QStringList{"a" + QString(100, QLatin1Char(' ')) + "b"};
+    QTest::newRow("blank count at the clamp")
+        << "<text:p>a<text:s text:c=\"100\"/>b<text:s text:c=\"101\"/>c</text:p>"
+        << QStringList{"a" + QString(100, QLatin1Char(' ')) + "b" + QString(100, QLatin1Char(' ')) + "c"};
     QTest::newRow("empty paragraphs skipped")
         << "<text:p/><text:p> <text:span text:style-name=\"T1\"> </text:span><text:tab/></text:p>"
            "<text:h text:outline-level=\"1\">Title</text:h>"
@@ -613,6 +620,39 @@ void TestOdtHandler::rebuiltStructure()
 
 // content.xml written with indentation reads as LibreOffice shows it and is written back
 // without the source's line feeds turning into breaks.
+// A paragraph inside a blank or a tab (only a damaged part holds one) goes with the old content
+// when its paragraph is rewritten, one inside a span moves into the new content; either way it is
+// read in turn, and the build reads what the extraction read.
+void TestOdtHandler::paragraphInsideReplacedContent_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("extracted");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("inside a blank") << "<text:p>a<text:s><text:p>inner</text:p></text:s>b</text:p>"
+                                    << QStringList{"a b", "inner", "next"} << QStringList{"A", "C"};
+    QTest::newRow("inside a tab") << "<text:p>a<text:tab><text:p>inner</text:p></text:tab>b</text:p>"
+                                  << QStringList{"a\tb", "inner", "next"} << QStringList{"A", "C"};
+    QTest::newRow("inside a span") << "<text:p><text:span text:style-name=\"T1\">a<text:p>inner</text:p></text:span></text:p>"
+                                   << QStringList{"<1>a</1>", "inner", "next"} << QStringList{"A", "B", "C"};
+}
+
+void TestOdtHandler::paragraphInsideReplacedContent()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, extracted);
+    QFETCH(QStringList, written);
+
+    const QByteArray pkg = package(contentXml(body + QStringLiteral("<text:p>next</text:p>")));
+    QCOMPARE(extractSources(pkg), extracted);
+    QByteArray out;
+    QString error;
+    QList<Segment> read;
+    QVERIFY2(OdtHandler().buildWithImages(pkg, {"A", "B", "C"}, {}, &out, &error, &read), qPrintable(error));
+    QCOMPARE(sources(read), extracted);
+    QCOMPARE(extractSources(out), written);
+}
+
 void TestOdtHandler::indentedContent()
 {
     const QByteArray pkg = package(fixture(QStringLiteral("odt-indented-content.xml")));

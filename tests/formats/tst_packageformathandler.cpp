@@ -15,7 +15,7 @@ using namespace Marlovex;
 
 namespace {
 
-const QString kTooMuchXml = QStringLiteral("The document is too large: its text parts hold more than 64 MiB of XML.");
+const QString kTooMuchXml = QStringLiteral("The document is too large: its text parts hold more than 16 MiB of XML.");
 const QString kInvalidZip = QStringLiteral("The file is not a valid ZIP container.");
 const char kW[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(!FormatHandler::streamPackageEntry("not a package", QStringLiteral("word/media/image1.png"), {}));
     }
 
-    // The parts that are parsed into a DOM may hold 64 MiB of XML in all; beyond that the
+    // The parts that are parsed into a DOM may hold 16 MiB of XML in all; beyond that the
     // package is refused before any of it is parsed. Every part here is broken right after its
     // root tag, so a part that does get parsed fails with an XML error instead.
     void parsedXmlIsBounded_data()

@@ -25,9 +25,9 @@ QString run(char c, int count)
     return QString(count, QLatin1Char(c));
 }
 
-QString sha1(const QString& text)
+QByteArray sha1(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
 }
 
 // The version matcher's threshold: a paragraph is taken as edited when its score is above it.

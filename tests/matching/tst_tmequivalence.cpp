@@ -134,7 +134,7 @@ std::pair<int, double> plainBest(const QList<PlainCandidate>& candidates, const 
 
 // Version matching as three plain passes, every free old segment of the location scored.
 QList<SegmentMatch> plainMatchSegments(const QList<StoredSegment>& olds, const QList<Segment>& news,
-                                       const QList<QString>& hashes, QList<char>* used)
+                                       const QList<QByteArray>& hashes, QList<char>* used)
 {
     QList<SegmentMatch> matches(news.size());
     used->fill(0, olds.size());
@@ -947,12 +947,12 @@ void TestTmEquivalence::versionMatching()
     TextMaker maker(11);
     const QStringList locations{"document", "header1", "", "footer1"};
     const auto hashOf = [](const QString& text) {
-        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+        return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
     };
     for (int round = 0; round < 40; ++round) {
         QList<StoredSegment> olds;
         QList<Segment> news;
-        QList<QString> hashes;
+        QList<QByteArray> hashes;
         const int count = int(maker.random.bounded(1, 120));
         for (int k = 0; k < count; ++k) {
             const QString source = maker.sentence();

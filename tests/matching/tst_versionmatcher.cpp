@@ -12,9 +12,9 @@ using namespace Marlovex;
 
 namespace {
 
-QString sha1(const QString& text)
+QByteArray sha1(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
 }
 
 // Segments written as "location|source".
@@ -37,9 +37,9 @@ QList<StoredSegment> storedOf(const QStringList& items)
     return result;
 }
 
-QList<QString> hashesOf(const QList<Segment>& segments)
+QList<QByteArray> hashesOf(const QList<Segment>& segments)
 {
-    QList<QString> result;
+    QList<QByteArray> result;
     for (const Segment& segment : segments)
         result.append(sha1(segment.source));
     return result;

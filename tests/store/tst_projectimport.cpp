@@ -80,6 +80,8 @@ private slots:
     void plainTextAtItsLimit();
     void refusedWhatCannotBeHeld_data();
     void refusedWhatCannotBeHeld();
+    void parsedXmlCap_data();
+    void parsedXmlCap();
     void failureMidwayRollsBack_data();
     void failureMidwayRollsBack();
     void failedCommitRollsBack();
@@ -459,10 +461,10 @@ void TestProjectImport::refusedWhatCannotBeHeld_data()
                                           << "The file is not a valid ZIP container.";
     const QByteArray document = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                                 "<w:body><w:p><w:r><w:t>Text</w:t></w:r></w:p>";
-    const QByteArray huge = document + QByteArray(64 * 1024 * 1024, ' ') + "</w:body></w:document>";
-    QTest::newRow("package with over 64 MiB of XML")
+    const QByteArray huge = document + QByteArray(16 * 1024 * 1024, ' ') + "</w:body></w:document>";
+    QTest::newRow("package with over 16 MiB of XML")
         << "huge.docx" << qint64(0) << ZipArchive::write({{QStringLiteral("word/document.xml"), huge}})
-        << "The document is too large: its text parts hold more than 64 MiB of XML.";
+        << "The document is too large: its text parts hold more than 16 MiB of XML.";
 }
 
 void TestProjectImport::refusedWhatCannotBeHeld()
@@ -482,6 +484,46 @@ void TestProjectImport::refusedWhatCannotBeHeld()
     QCOMPARE(error, expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected);
     QCOMPARE(tableCounts(*project), before);
     QFile::remove(path);
+}
+
+// The parts parsed into a DOM may hold 16 MiB of XML: a Word package whose document part holds
+// exactly that imports, one with a byte more is refused before anything is parsed or written.
+void TestProjectImport::parsedXmlCap_data()
+{
+    QTest::addColumn<qint64>("partSize");
+    QTest::addColumn<QString>("expected");
+    const qint64 cap = qint64(16) * 1024 * 1024;
+    QTest::newRow("at the cap") << cap << QString();
+    QTest::newRow("a byte over the cap")
+        << cap + 1 << QStringLiteral("The document is too large: its text parts hold more than 16 MiB of XML.");
+}
+
+void TestProjectImport::parsedXmlCap()
+{
+    QFETCH(qint64, partSize);
+    QFETCH(QString, expected);
+    const QByteArray head = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                            "<w:body><w:p><w:r><w:t>Text</w:t></w:r></w:p>";
+    const QByteArray tail = "</w:body></w:document>";
+    const QByteArray part = head + QByteArray(partSize - head.size() - tail.size(), ' ') + tail;
+    QCOMPARE(part.size(), partSize);
+    const QString path =
+        writeText(QStringLiteral("cap.docx"), ZipArchive::write({{QStringLiteral("word/document.xml"), part}}));
+    const QString before = tableCounts(*project);
+
+    QString error;
+    const qint64 version = project->addDocument(path, &error);
+    QFile::remove(path);
+    if (expected.isEmpty()) {
+        QVERIFY2(version > 0, qPrintable(error));
+        const QList<SegmentRow> rows = project->segments(project->documents().constFirst().id, QString());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.constFirst().source, QStringLiteral("Text"));
+        return;
+    }
+    QCOMPARE(version, qint64(-1));
+    QCOMPARE(error, expected);
+    QCOMPARE(tableCounts(*project), before);
 }
 
 void TestProjectImport::failureMidwayRollsBack_data()

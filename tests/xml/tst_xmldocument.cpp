@@ -321,6 +321,51 @@ private slots:
         QCOMPARE(root.lastChild(), comment);
     }
 
+    // A discarded node leaves the tree with its descendants, and the nodes created next take their
+    // place in memory: a rewrite that replaces every paragraph's text does not grow the document.
+    void discardedNodesAreReused()
+    {
+        XmlDocument doc = compact("<r><a x=\"1\"><b>t</b><!--c--></a><d/></r>");
+        XmlElement root = doc.documentElement();
+        const XmlElement a = root.firstChildElement();
+        XmlElement d = a.nextSiblingElement();
+        const XmlElement b = a.firstChildElement();
+        const QList<XmlNode> discarded{a, b, b.firstChild(), b.nextSibling()};
+
+        doc.discard(a);
+        QCOMPARE(xmlTree(doc), QStringLiteral("<{}r[r] ><{}d[d] ></></>"));
+        QCOMPARE(root.firstChild(), XmlNode(d));
+        QVERIFY(d.previousSibling().isNull());
+
+        const QList<XmlNode> created{doc.createTextNode(QStringLiteral("n")),
+                                     doc.createElementNS(QStringLiteral("urn:e"), QStringLiteral("e:e")),
+                                     doc.createComment(QStringLiteral("m")),
+                                     doc.createProcessingInstruction(QStringLiteral("p"), QStringLiteral("q"))};
+        for (const XmlNode& node : created) {
+            QVERIFY(discarded.contains(node));
+            QVERIFY(node.parentNode().isNull() && node.nextSibling().isNull() && node.previousSibling().isNull());
+            QVERIFY(!node.hasChildNodes());
+            QCOMPARE(node.attributes().count(), 0);
+        }
+        QVERIFY(!discarded.contains(doc.createTextNode(QStringLiteral("fifth"))));
+        for (const XmlNode& node : created)
+            d.appendChild(node);
+        QCOMPARE(xmlTree(doc), QStringLiteral("<{}r[r] ><{}d[d] >[text:n]<{urn:e}e[e:e] ></>[comment:m][pi:p q]</></>"));
+        QCOMPARE(readBack(serializeXml(doc, QByteArray())), QStringLiteral("n"));
+    }
+
+    // Nothing happens to the document node, a null node or a node of another document.
+    void discardLeavesWhatIsNotItsOwn()
+    {
+        XmlDocument doc = compact("<r><a/></r>");
+        XmlDocument other = compact("<o><p/></o>");
+        doc.discard(XmlNode());
+        doc.discard(doc);
+        doc.discard(other.documentElement().firstChild());
+        QCOMPARE(xmlTree(doc), QStringLiteral("<{}r[r] ><{}a[a] ></></>"));
+        QCOMPARE(xmlTree(other), QStringLiteral("<{}o[o] ><{}p[p] ></></>"));
+    }
+
     void cloningAndAttributes()
     {
         XmlDocument doc = compact("<w:r xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
