@@ -4,6 +4,7 @@
 #include "FormatRegistry.h"
 #include "ImagePanel.h"
 #include "MainWindow.h"
+#include "PackageFormatHandler.h"
 #include "Project.h"
 #include "RowFitter.h"
 #include "Similarity.h"
@@ -1368,6 +1369,80 @@ void benchPlainText(const QString& folder)
     measureTextShape(folder, QStringLiteral("one-letter lines"), {"x\n"}, {"y\n"});
 }
 
+// --- The parsed-XML cap: the densest packages it admits ---
+
+// A package whose parsed part holds as many paragraphs of one letter as fit under the cap, in
+// the form that costs most memory per byte: the format's namespace as the default one, and a
+// blank wherever it makes a text node of its own (each costs a node for one byte).
+QByteArray tinyParagraphPackage(bool openDocument, qint64* paragraphs)
+{
+    const QByteArray head = openDocument
+        ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+        : "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+          "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><body>";
+    const QByteArray paragraph = openDocument ? "<p>a</p> " : "<p> <r> <t>a</t> </r> </p> ";
+    const QByteArray tail =
+        openDocument ? "</office:text></office:body></office:document-content>" : "</body></document>";
+    *paragraphs = (PackageFormatHandler::kMaxParsedXml - head.size() - tail.size()) / paragraph.size();
+    const QByteArray part = head + paragraph.repeated(*paragraphs) + tail;
+    if (openDocument) {
+        return ZipArchive::write({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+                                  {QStringLiteral("content.xml"), part}});
+    }
+    return ZipArchive::write({{QStringLiteral("word/document.xml"), part}});
+}
+
+// The child of the import figure: a new project at `projectPath` with the package imported.
+int importChild(const QString& path, const QString& projectPath)
+{
+    QString error;
+    auto project = Project::create(projectPath, QStringLiteral("bench"), kSource, &error);
+    if (!project || project->addDocument(path, &error) < 0) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// Peak memory of a process that imports a package of tiny paragraphs just under the cap on the
+// parsed XML, and of one that exports it with every segment translated, for Word and
+// OpenDocument.
+void benchParsedXmlCap(const QString& folder)
+{
+    for (const bool openDocument : {false, true}) {
+        const QString format = openDocument ? QStringLiteral("an OpenDocument") : QStringLiteral("a Word");
+        const QString path = folder + (openDocument ? QStringLiteral("/tiny.odt") : QStringLiteral("/tiny.docx"));
+        const QString projectPath = path + QStringLiteral(".mlvx");
+        qint64 paragraphs = 0;
+        writeBytes(path, tinyParagraphPackage(openDocument, &paragraphs));
+        const QString package = QStringLiteral("%1 package of %2 one-letter paragraphs just under the cap on "
+                                               "parsed XML (%3 KB)")
+                                    .arg(format, grouped(int(paragraphs)))
+                                    .arg(QFileInfo(path).size() / 1024);
+        const double importPeak = childPeak({QStringLiteral("--import-child"), path, projectPath});
+        report(QStringLiteral("peak memory of a process that imports %1").arg(package), importPeak, 1000.0,
+               QStringLiteral("MB"));
+        QString error;
+        auto project = Project::open(projectPath, &error);
+        // One statement gives every segment the draft "b": millions of setTranslation calls would
+        // take minutes.
+        const bool translated = project && project->addTarget(project->documents().constFirst().id, kTarget)
+            && project->run(QStringLiteral("INSERT INTO translations(segment_id,lang,text,status,updated_at) "
+                                           "SELECT id,?,'b',?,'2024-01-01T00:00:00Z' FROM segments"),
+                            {kTarget, int(Draft)});
+        project.reset();
+        const double exportPeak = translated
+            ? childPeak({QStringLiteral("--export-child"), projectPath, path + QStringLiteral(".de")})
+            : -1.0;
+        report(QStringLiteral("peak memory of a process that exports it, every segment translated"), exportPeak, 1000.0,
+               QStringLiteral("MB"));
+        QFile::remove(projectPath);
+    }
+}
+
 void printTable()
 {
     QTextStream out(stdout);
@@ -1396,6 +1471,8 @@ int main(int argc, char* argv[])
         return textImportChild(app.arguments().at(2), app.arguments().at(3));
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--text-version-child"))
         return textVersionChild(app.arguments().at(2), app.arguments().at(3));
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--import-child"))
+        return importChild(app.arguments().at(2), app.arguments().at(3));
     if (app.arguments().size() == 5 && app.arguments().at(1) == QLatin1String("--big-pictures-child"))
         return bigPictureChild(app.arguments().at(2), app.arguments().at(3), app.arguments().at(4));
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-lookups"))
@@ -1408,7 +1485,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     // Scenario names as arguments run only those: matching, longline, word, realword, pictures,
-    // text, pretranslation, confirm, suggestions, rows, large.
+    // text, xmlcap, pretranslation, confirm, suggestions, rows, large.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
@@ -1424,6 +1501,8 @@ int main(int argc, char* argv[])
         benchBigPictures(folder.path());
     if (wanted("text"))
         benchPlainText(folder.path());
+    if (wanted("xmlcap"))
+        benchParsedXmlCap(folder.path());
     if (wanted("pretranslation"))
         benchPreTranslation(folder.path(), corpus);
     if (wanted("confirm"))
