@@ -1,3 +1,4 @@
+#include "MatchChecks.h"
 #include "Project.h"
 #include "Similarity.h"
 #include "TestSupport.h"
@@ -17,6 +18,8 @@ using namespace Marlovex;
 // by hand from the rule: lengths in UTF-16 code units, words split at everything that is neither
 // a letter nor a digit, character mode when one side has at most two words and both sides have
 // at most 800 code units, word mode otherwise, at most 0.99 for texts that are not identical.
+
+using TestSupport::sameMatches;
 
 namespace {
 
@@ -158,18 +161,6 @@ QString describe(const QList<TmMatch>& matches)
     for (const TmMatch& m : matches)
         parts << QStringLiteral("%1 -> %2 at %3").arg(m.source.left(20), m.target).arg(m.score, 0, 'g', 17);
     return parts.join(QStringLiteral(" | "));
-}
-
-bool sameMatches(const QList<TmMatch>& a, const QList<TmMatch>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).source != b.at(i).source || a.at(i).target != b.at(i).target || a.at(i).score != b.at(i).score
-            || a.at(i).fromGlobal != b.at(i).fromGlobal)
-            return false;
-    }
-    return true;
 }
 
 // Empty when the prepared lookup of query at each threshold gives what the plain scan of every

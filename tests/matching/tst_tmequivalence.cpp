@@ -1,4 +1,5 @@
 #include "LockHolder.h"
+#include "MatchChecks.h"
 #include "Project.h"
 #include "SideConnection.h"
 #include "TestSupport.h"
@@ -19,6 +20,8 @@ using namespace Marlovex;
 
 // The quick lookups of the memory against a plain scan that scores every candidate, on random
 // memories full of near-duplicates and equal scores.
+
+using TestSupport::sameMatches;
 
 namespace {
 
@@ -183,18 +186,6 @@ QString describe(const QList<TmMatch>& matches)
     for (const TmMatch& m : matches)
         parts << QStringLiteral("%1%2 %3").arg(m.source, m.fromGlobal ? "@g" : "").arg(m.score, 0, 'g', 17);
     return parts.join(QStringLiteral(" | "));
-}
-
-bool sameMatches(const QList<TmMatch>& a, const QList<TmMatch>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).source != b.at(i).source || a.at(i).target != b.at(i).target || a.at(i).score != b.at(i).score
-            || a.at(i).fromGlobal != b.at(i).fromGlobal)
-            return false;
-    }
-    return true;
 }
 
 // Random texts from a small vocabulary, so that many candidates share words and scores tie.

@@ -3,6 +3,7 @@
 #include "XmlDocument.h"
 #include "XmlHelpers.h"
 
+#include <QDomDocument>
 #include <QDomNode>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -97,6 +98,15 @@ QStringList rootDeclarations(const QByteArray& part)
         return declarations;
     }
     return {QStringLiteral("error: ") + reader.errorString()};
+}
+
+QDomDocument qdom(const QByteArray& bytes)
+{
+    QDomDocument doc;
+    QString error;
+    if (!Marlovex::parseXml(bytes, &doc, &error))
+        qWarning("%s", qPrintable(error));
+    return doc;
 }
 
 } // namespace TestSupport

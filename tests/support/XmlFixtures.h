@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDomDocument;
 class QDomNode;
 
 namespace Marlovex {
@@ -22,6 +23,10 @@ QString xmlTree(const Marlovex::XmlNode& node);
 // The same without the qualified names: trees that bind other prefixes to the same namespaces
 // compare equal. <{namespace}local attributes>, {namespace}name=value.
 QString xmlTreeByNamespace(const QDomNode& node);
+
+// The part parsed into a QDomDocument; an empty document, with the error as a warning, when it
+// does not parse.
+QDomDocument qdom(const QByteArray& bytes);
 
 // The namespace declarations of a part's root start tag as a conforming reader reads them, sorted
 // ("prefix=uri"); a reader's error instead when it has no root.

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace Marlovex;
+using TestSupport::qdom;
 using TestSupport::rootDeclarations;
 using TestSupport::xmlTree;
 
@@ -27,15 +28,6 @@ const QByteArray kWordPart =
     "<!-- a comment --><?app some data?><w:r><w:t><![CDATA[a <b> & c]]></w:t></w:r></w:p>"
     "<x:p xmlns:x=\"urn:x\" xmlns=\"urn:d\" x:a=\"1\" b=\"q&quot;&#10;\"><e/><f xmlns=\"\"/></x:p>"
     "</w:body></w:document>";
-
-QDomDocument qdom(const QByteArray& bytes)
-{
-    QDomDocument doc;
-    QString error;
-    if (!parseXml(bytes, &doc, &error))
-        qWarning("%s", qPrintable(error));
-    return doc;
-}
 
 XmlDocument compact(const QByteArray& bytes)
 {

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 using namespace Marlovex;
+using TestSupport::qdom;
 using TestSupport::xmlTreeByNamespace;
 
 namespace {
@@ -26,15 +27,6 @@ const QByteArray kWordPart =
     "<w:p w14:paraId=\"1A2B\"><w:r><w:t>\n\t</w:t></w:r><w:r><w:t>end<!--x--></w:t></w:r></w:p>"
     "</w:body></w:document>";
 
-QDomDocument parsed(const QByteArray& bytes)
-{
-    QDomDocument doc;
-    QString error;
-    if (!parseXml(bytes, &doc, &error))
-        qWarning("%s", qPrintable(error));
-    return doc;
-}
-
 QString rootStartTag(const QByteArray& bytes)
 {
     const QString text = QString::fromUtf8(bytes);
@@ -51,7 +43,7 @@ class TestXmlHelpers : public QObject
 private slots:
     void parseKeepsEveryNode()
     {
-        QDomDocument doc = parsed(kWordPart);
+        QDomDocument doc = qdom(kWordPart);
         const QDomNodeList texts = doc.elementsByTagNameNS(kW, QStringLiteral("t"));
         QCOMPARE(texts.count(), 7);
         QCOMPARE(texts.at(1).firstChild().nodeValue(), QStringLiteral(" "));
@@ -84,18 +76,18 @@ private slots:
     void deepButAllowedNestingSurvivesWriting()
     {
         const QByteArray bytes = TestSupport::nestedElements(kMaxXmlDepth);
-        const QDomDocument doc = parsed(bytes);
+        const QDomDocument doc = qdom(bytes);
         QVERIFY(!doc.documentElement().isNull());
-        QCOMPARE(xmlTreeByNamespace(parsed(serializeXml(doc, bytes))), xmlTreeByNamespace(doc));
+        QCOMPARE(xmlTreeByNamespace(qdom(serializeXml(doc, bytes))), xmlTreeByNamespace(doc));
     }
 
     void serializeRestoresRootAndDropsRepeatedDeclarations()
     {
-        QDomDocument doc = parsed(kWordPart);
+        QDomDocument doc = qdom(kWordPart);
         QDomElement extra = doc.createElementNS(kW, QStringLiteral("w:p"));
         doc.documentElement().firstChildElement().appendChild(extra);
         const QByteArray out = serializeXml(doc, kWordPart);
-        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
+        QCOMPARE(xmlTreeByNamespace(qdom(out)), xmlTreeByNamespace(doc));
         QCOMPARE(rootStartTag(out), rootStartTag(kWordPart));
         QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
         const QString rest = QString::fromUtf8(out).mid(out.indexOf("<w:body"));
@@ -110,10 +102,10 @@ private slots:
     void foreignDeclarationsStay()
     {
         const QByteArray bytes = "<r xmlns=\"urn:a\"><x:e xmlns:x=\"urn:b\"/><e/></r>";
-        const QDomDocument doc = parsed(bytes);
+        const QDomDocument doc = qdom(bytes);
         const QByteArray out = serializeXml(doc, bytes);
         QVERIFY(out.contains("xmlns:x=\"urn:b\""));
-        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
+        QCOMPARE(xmlTreeByNamespace(qdom(out)), xmlTreeByNamespace(doc));
         QVERIFY(isElement(doc.documentElement().firstChild(), QStringLiteral("urn:b"), "e"));
     }
 
@@ -142,28 +134,28 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, declarations);
-        const QDomDocument doc = parsed(bytes);
+        const QDomDocument doc = qdom(bytes);
         const QByteArray out = serializeXml(doc, bytes);
-        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
+        QCOMPARE(xmlTreeByNamespace(qdom(out)), xmlTreeByNamespace(doc));
         QVERIFY2(out.count("xmlns") == declarations, out.constData());
-        QCOMPARE(xmlTreeByNamespace(parsed(serializeXml(doc, QByteArray()))), xmlTreeByNamespace(doc));
+        QCOMPARE(xmlTreeByNamespace(qdom(serializeXml(doc, QByteArray()))), xmlTreeByNamespace(doc));
     }
 
     void emptyRootKeepsWrittenTag()
     {
         const QByteArray bytes = "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'/>";
-        QDomDocument doc = parsed(bytes);
+        QDomDocument doc = qdom(bytes);
         doc.documentElement().setAttribute(QStringLiteral("added"), QStringLiteral("1"));
         const QByteArray out = serializeXml(doc, bytes);
         QVERIFY(out.contains("added=\"1\""));
-        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
+        QCOMPARE(xmlTreeByNamespace(qdom(out)), xmlTreeByNamespace(doc));
     }
 
     void serializeWithoutParsedBytes()
     {
-        const QDomDocument doc = parsed(kWordPart);
+        const QDomDocument doc = qdom(kWordPart);
         const QByteArray out = serializeXml(doc, QByteArray());
-        QCOMPARE(xmlTreeByNamespace(parsed(out)), xmlTreeByNamespace(doc));
+        QCOMPARE(xmlTreeByNamespace(qdom(out)), xmlTreeByNamespace(doc));
         QCOMPARE(QString::fromUtf8(out).count(QLatin1String("xmlns:xml=")), 1); // the text
         QVERIFY(out.startsWith("<?xml version=\"1.0\""));
         QCOMPARE(QString::fromUtf8(out).count(QLatin1String("xmlns:w=")), 2); // root and the text
@@ -171,7 +163,7 @@ private slots:
 
     void isElementComparesNamespaceAndLocalName()
     {
-        const QDomDocument doc = parsed("<x:p xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">t</x:p>");
+        const QDomDocument doc = qdom("<x:p xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">t</x:p>");
         const QDomElement root = doc.documentElement();
         QVERIFY(isElement(root, kW, "p"));
         QVERIFY(!isElement(root, kW, "r"));
