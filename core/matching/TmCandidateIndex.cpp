@@ -716,6 +716,23 @@ bool TmCandidateIndex::sourceLess(int a, int b) const
     return order != 0 ? order < 0 : x.bytes < y.bytes;
 }
 
+bool TmCandidateIndex::inSourceOrder() const
+{
+    for (int entry = 1; entry < size(); ++entry) {
+        if (!sourceLess(entry - 1, entry))
+            return false;
+    }
+    return true;
+}
+
+qint64 TmCandidateIndex::maxRowid() const
+{
+    qint64 largest = 0;
+    for (const Entry& entry : entries)
+        largest = std::max(largest, entry.rowid);
+    return largest;
+}
+
 QString TmCandidateIndex::lowerSource(const Entry& entry) const
 {
     if (entry.bytes == entry.length)
@@ -1177,6 +1194,41 @@ bool TmCandidateIndex::load(sqlite3* handle, const QString& sourceLanguage, cons
     }
     feeder.finish();
     return true;
+}
+
+namespace {
+
+// The source as load() stores it: what the driver hands out as text, encoded.
+QByteArray storedSource(sqlite3_stmt* statement, int column)
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int bytes = sqlite3_column_bytes(statement, column);
+    if (text && isAscii(text, bytes))
+        return QByteArray(text, bytes);
+    const void* wide = sqlite3_column_text16(statement, column);
+    const int units = sqlite3_column_bytes16(statement, column) / 2;
+    return TmCandidateIndex::encode(wide ? QString(reinterpret_cast<const QChar*>(wide), units) : QString());
+}
+
+} // namespace
+
+bool TmCandidateIndex::readAfter(sqlite3* db, const QString& sourceLanguage, const QString& targetLanguage,
+                                 qint64 after, int limit, std::vector<std::pair<qint64, QByteArray>>* rows,
+                                 QString* error)
+{
+    // NOT INDEXED: the pair's index would walk every row of the pair; the row id range reads only
+    // the new ones.
+    PairStatement read(db,
+                       "SELECT rowid, source FROM tm NOT INDEXED WHERE src_lang=? AND tgt_lang=? AND rowid>? "
+                       "ORDER BY rowid LIMIT ?",
+                       sourceLanguage, targetLanguage);
+    read.ok = read.ok && sqlite3_bind_int64(read.statement, 3, after) == SQLITE_OK
+        && sqlite3_bind_int(read.statement, 4, limit) == SQLITE_OK;
+    while (read.next())
+        rows->emplace_back(sqlite3_column_int64(read.statement, 0), storedSource(read.statement, 1));
+    if (!read.ok && error)
+        *error = read.error.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : read.error;
+    return read.ok;
 }
 
 } // namespace Marlovex

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -126,6 +127,11 @@ public:
     static QString decode(const char* text, int bytes);
     // Byte order of the two entries' sources, the order of SQLite's binary collation.
     bool sourceLess(int a, int b) const;
+    // Whether the entries came in source order, so that an entry appended later can be visited
+    // in its place by comparing sources.
+    bool inSourceOrder() const;
+    // The largest row id of any entry, removed ones included; 0 when there is none.
+    qint64 maxRowid() const;
 
     // Reads the row id and source of every memory row of the language pair, in the order in
     // which "SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?" returns them, and
@@ -134,6 +140,12 @@ public:
                      TmCandidateIndex* index, QString* error);
     static bool load(sqlite3* db, const QString& sourceLanguage, const QString& targetLanguage,
                      TmCandidateIndex* index, QString* error);
+    // The row ids and sources (in the encoding of encode()) of the pair's rows with a row id above
+    // after, in row id order, at most limit of them (-1: all); false with SQLite's message when the read
+    // fails. Rows are never given a row id below one already used, so these are every row added
+    // since the rows up to after were read.
+    static bool readAfter(sqlite3* db, const QString& sourceLanguage, const QString& targetLanguage, qint64 after,
+                          int limit, std::vector<std::pair<qint64, QByteArray>>* rows, QString* error);
     // The connection's SQLite handle, null when the driver is not SQLite.
     static sqlite3* sqliteHandle(const QSqlDatabase& db);
 

@@ -1,5 +1,6 @@
 #include "TmIndexBuilder.h"
 
+#include "BackgroundRelease.h"
 #include "TmCandidateIndex.h"
 
 #include <sqlite3.h>
@@ -43,6 +44,7 @@ TmIndexBuilder::~TmIndexBuilder()
     if (worker.joinable())
         worker.join();
     sqlite3_close(connection);
+    BackgroundRelease::hand(std::move(index));
 }
 
 void TmIndexBuilder::run()
@@ -73,6 +75,10 @@ void TmIndexBuilder::build()
     read = TmCandidateIndex::load(db, sourceLanguage, targetLanguage, index.get(), &error);
     readVersion = dataVersion(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (read) {
+        readMaxRowid = index->maxRowid();
+        readSourceOrder = index->inSourceOrder();
+    }
 }
 
 std::shared_ptr<TmCandidateIndex> TmIndexBuilder::take()

@@ -34,6 +34,11 @@ public:
     std::shared_ptr<TmCandidateIndex> takeRead();
     // Whether take() would return at once.
     bool finished() const { return done.load(std::memory_order_acquire); }
+    // After takeRead: the data version of the moment the rows were read (-1 when unknown), the
+    // largest row id read, and whether the rows came in source order.
+    qint64 dataVersionRead() const { return readVersion; }
+    qint64 maxRowidRead() const { return readMaxRowid; }
+    bool readInSourceOrder() const { return readSourceOrder; }
 
 private:
     void run();
@@ -45,6 +50,8 @@ private:
     std::shared_ptr<TmCandidateIndex> index;
     bool read = false;
     qint64 readVersion = -1;
+    qint64 readMaxRowid = 0;
+    bool readSourceOrder = false;
     // Guards connection against an interrupt while it opens or closes.
     std::mutex lock;
     sqlite3* connection = nullptr;

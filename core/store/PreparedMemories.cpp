@@ -1,5 +1,6 @@
 #include "PreparedMemories.h"
 
+#include "BackgroundRelease.h"
 #include "Project.h"
 #include "StoreHelpers.h"
 #include "TranslationMemory.h"
@@ -17,15 +18,9 @@ bool hasSurrogate(const QString& text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
 }
 
-// Whether the entries came in source order, so that an entry read back later visits in its place.
-bool inSourceOrder(const TmCandidateIndex& index)
-{
-    for (int entry = 1; entry < index.size(); ++entry) {
-        if (!index.sourceLess(entry - 1, entry))
-            return false;
-    }
-    return true;
-}
+// A language's catch-up reads at most this many added rows on the caller's thread; more, such as
+// another program's batch of many thousands, are read in the background.
+constexpr int kCatchUpRows = 20000;
 
 std::shared_ptr<TmCandidateIndex> emptyIndex()
 {
@@ -41,33 +36,37 @@ PreparedMemories::PreparedMemories(const Project& project)
 {
 }
 
+PreparedMemories::~PreparedMemories()
+{
+    for (GlobalIndex& prepared : globalIndexes)
+        BackgroundRelease::hand(std::move(prepared.index));
+    for (PreparedIndex& prepared : project.indexes)
+        BackgroundRelease::hand(std::move(prepared.index));
+}
+
 template<typename ReadInside, typename ReadVersion>
-PreparedMemories::Preparation PreparedMemories::preparation(Memory& memory, const QString& targetLanguage,
-                                                            const Now& now, const ReadInside& inside,
+PreparedMemories::Preparation PreparedMemories::preparation(const QString& targetLanguage, const ReadInside& inside,
                                                             const ReadVersion& dataVersion, bool waits,
                                                             PreparedIndex** current)
 {
-    // A build counts when no write of this connection since its start is hidden from it (the
-    // global memory's write count) and no transaction is open, whose rows it could not see.
-    const auto build = memory.builds.constFind(targetLanguage);
-    const bool buildCounts = build != memory.builds.constEnd() && build->writes == now.writes && !inside();
+    // A build counts when no transaction is open, whose rows it could not see.
+    const auto build = project.builds.constFind(targetLanguage);
+    const bool buildCounts = build != project.builds.constEnd() && !inside();
     // A build under way answers without touching the file.
     if (buildCounts && !waits && !build->builder->finished())
         return Preparation::BuildPending;
     // Commits of other connections change the data version; this connection's own writes are read
     // back, and what was read inside a transaction is read again once it has ended.
     const qint64 version = dataVersion();
-    const auto prepared = version >= 0 ? memory.indexes.find(targetLanguage) : memory.indexes.end();
-    if (prepared != memory.indexes.end() && prepared->memory.lock().get() == now.memory
-        && prepared->writes == now.writes && prepared->dataVersion == version
+    const auto prepared = version >= 0 ? project.indexes.find(targetLanguage) : project.indexes.end();
+    if (prepared != project.indexes.end() && prepared->dataVersion == version
         && !(prepared->provisional && !inside())) {
         if (current)
             *current = &prepared.value();
         return Preparation::Current;
     }
-    // The global memory's builder notices commits since its read itself; the project memory's counts
-    // when no other connection has committed since it started.
-    if (buildCounts && (memory.buildsNoticeCommits || (version >= 0 && build->dataVersion == version)))
+    // A build counts when no other connection has committed since it started.
+    if (buildCounts && version >= 0 && build->dataVersion == version)
         return Preparation::BuildUsable;
     return Preparation::NeedsRefresh;
 }
@@ -96,7 +95,7 @@ void PreparedMemories::startProjectBuilds()
     for (const QString& language : projectTargetLanguages()) {
         project.builds.insert(language, {std::make_shared<TmIndexBuilder>(QString::fromUtf8(file),
                                                                           owner.sourceLanguage, language),
-                                         0, dataVersion, 0, {}});
+                                         dataVersion, {}});
     }
 }
 
@@ -115,7 +114,7 @@ bool PreparedMemories::takeProjectBuild(const QString& targetLanguage, bool usab
     prepared.index = started.builder->takeRead();
     if (!prepared.index)
         return false;
-    prepared.sourceOrder = inSourceOrder(*prepared.index);
+    prepared.sourceOrder = started.builder->readInSourceOrder();
     if (!prepared.sourceOrder && !started.pending.isEmpty())
         return false;
     prepared.dataVersion = dataVersion;
@@ -129,8 +128,10 @@ bool PreparedMemories::takeProjectBuild(const QString& targetLanguage, bool usab
 
 void PreparedMemories::globalAttached()
 {
-    global.indexes.clear();
-    global.builds.clear();
+    for (GlobalIndex& prepared : globalIndexes)
+        BackgroundRelease::hand(std::move(prepared.index));
+    globalIndexes.clear();
+    globalBuilds.clear();
     startGlobalBuilds();
 }
 
@@ -141,23 +142,27 @@ void PreparedMemories::startGlobalBuilds()
     if (!owner.globalTm || owner.globalTm->fileName().isEmpty())
         return;
     for (const QString& language : projectTargetLanguages())
-        startGlobalBuild(language, 0);
+        startGlobalBuild(language);
 }
 
-bool PreparedMemories::startGlobalBuild(const QString& targetLanguage, int staleBuilds)
+void PreparedMemories::startGlobalBuild(const QString& targetLanguage)
 {
-    const QString file = owner.globalTm->fileName();
+    const TranslationMemory& memory = *owner.globalTm;
+    const QString file = memory.fileName();
     if (file.isEmpty())
-        return false;
-    global.builds.insert(targetLanguage,
-                         {std::make_shared<TmIndexBuilder>(file, owner.sourceLanguage, targetLanguage),
-                          owner.globalTm->writeCount(), -1, staleBuilds, {}});
-    return true;
+        return;
+    GlobalBuild build;
+    // Taken before the build starts: what changes after this is caught up once it is taken.
+    build.writes = memory.writeCount();
+    build.dataVersion = memory.dataVersion();
+    build.started.start();
+    build.builder = std::make_shared<TmIndexBuilder>(file, owner.sourceLanguage, targetLanguage);
+    globalBuilds.insert(targetLanguage, build);
 }
 
 bool PreparedMemories::ready(const QString& targetLanguage)
 {
-    return projectReady(targetLanguage) && globalReady(targetLanguage);
+    return projectReady(targetLanguage) && prepareGlobal(targetLanguage, false) != GlobalState::Pending;
 }
 
 // Only a build under way makes the lookup wait; whether the build is usable is left to the
@@ -165,38 +170,7 @@ bool PreparedMemories::ready(const QString& targetLanguage)
 bool PreparedMemories::projectReady(const QString& targetLanguage)
 {
     const auto inside = [this] { return ProjectInternal::inTransaction(owner.db()); };
-    return preparation(project, targetLanguage, {nullptr, 0}, inside, [] { return qint64(-1); }, false)
-        != Preparation::BuildPending;
-}
-
-bool PreparedMemories::globalReady(const QString& targetLanguage)
-{
-    const TranslationMemory* memory = owner.globalTm.get();
-    // Inside a batch only the memory's own connection sees what was written: the lookup reads it.
-    if (!memory || memory->insideBatch())
-        return true;
-    const quint64 writes = memory->writeCount();
-    qint64 dataVersion = -1;
-    const auto readVersion = [&] { return dataVersion = memory->dataVersion(); };
-    const Preparation state =
-        preparation(global, targetLanguage, {memory, writes}, [] { return false; }, readVersion, false);
-    if (state == Preparation::BuildPending)
-        return false;
-    if (state == Preparation::Current)
-        return true;
-    int staleBuilds = 0;
-    if (state == Preparation::BuildUsable) {
-        staleBuilds = global.builds.constFind(targetLanguage)->staleBuilds + 1;
-        if (takeGlobalBuild(targetLanguage, true, writes, dataVersion))
-            return true;
-    }
-    // Commits of other programs that keep landing during the read: the lookup reads it itself.
-    constexpr int kStaleBuilds = 3;
-    if (staleBuilds >= kStaleBuilds)
-        return true;
-    // Stale for good: no need to hold it beside the next one.
-    global.indexes.remove(targetLanguage);
-    return !startGlobalBuild(targetLanguage, staleBuilds);
+    return preparation(targetLanguage, inside, [] { return qint64(-1); }, false) != Preparation::BuildPending;
 }
 
 void PreparedMemories::noteProjectWrite(const QString& source, const QString& targetLanguage)
@@ -233,7 +207,7 @@ bool PreparedMemories::loadProject(const QString& targetLanguage, qint64 dataVer
         owner.noteSqlError(error, QStringLiteral("SELECT rowid, source FROM tm WHERE src_lang=? AND tgt_lang=?"));
         return false;
     }
-    prepared.sourceOrder = inSourceOrder(*prepared.index);
+    prepared.sourceOrder = prepared.index->inSourceOrder();
     prepared.dataVersion = dataVersion;
     prepared.provisional = provisional;
     project.indexes.insert(targetLanguage, prepared);
@@ -269,8 +243,8 @@ std::shared_ptr<TmCandidateIndex> PreparedMemories::projectIndex(const QString& 
     const qint64 dataVersion = projectDataVersion();
     const bool inside = ProjectInternal::inTransaction(owner.db());
     PreparedIndex* prepared = nullptr;
-    Preparation state = preparation(project, targetLanguage, {nullptr, 0}, [inside] { return inside; },
-                                    [dataVersion] { return dataVersion; }, true, &prepared);
+    Preparation state =
+        preparation(targetLanguage, [inside] { return inside; }, [dataVersion] { return dataVersion; }, true, &prepared);
     if (state == Preparation::Current && !prepared->pending.isEmpty() && !applyPending(*prepared, targetLanguage))
         state = Preparation::NeedsRefresh;
     if (state != Preparation::Current) {
@@ -285,47 +259,146 @@ std::shared_ptr<TmCandidateIndex> PreparedMemories::projectIndex(const QString& 
     return prepared->index;
 }
 
-// The background build's index when the rule found it usable and the builder found no commit
-// since it read; the build is gone either way.
-std::shared_ptr<TmCandidateIndex> PreparedMemories::takeGlobalBuild(const QString& targetLanguage, bool usable,
-                                                                    quint64 writes, qint64 dataVersion)
+bool PreparedMemories::takeGlobalBuild(const QString& targetLanguage)
 {
-    const auto build = global.builds.find(targetLanguage);
-    if (build == global.builds.end())
-        return {};
-    const Build started = build.value();
-    global.builds.erase(build);
-    std::shared_ptr<TmCandidateIndex> index = usable ? started.builder->take() : nullptr;
-    if (index && dataVersion >= 0)
-        global.indexes.insert(targetLanguage, {index, owner.globalTm, writes, dataVersion, false, false, {}});
-    return index;
+    const auto found = globalBuilds.find(targetLanguage);
+    const GlobalBuild build = found.value();
+    globalBuilds.erase(found);
+    lastGlobalBuildMs = build.started.elapsed();
+    GlobalIndex taken;
+    taken.index = build.builder->takeRead();
+    if (!taken.index)
+        return false;
+    taken.writes = build.writes;
+    taken.dataVersion = build.dataVersion;
+    taken.maxRowid = build.builder->maxRowidRead();
+    taken.sourceOrder = build.builder->readInSourceOrder();
+    const auto held = globalIndexes.find(targetLanguage);
+    if (held != globalIndexes.end()) {
+        BackgroundRelease::hand(std::move(held->index));
+        // A change seen since the build started is not necessarily in its rows.
+        taken.unverified = held->unverified;
+    }
+    globalIndexes.insert(targetLanguage, taken);
+    return true;
+}
+
+// Entries appended inside the memory's open batch leave, and are read again once it has ended:
+// a rolled-back batch gives its row ids out again.
+void PreparedMemories::undoBatchRows(GlobalIndex& prepared) const
+{
+    for (int entry = prepared.batchStart; entry < prepared.index->size(); ++entry) {
+        if (!prepared.index->at(entry).removed)
+            prepared.index->remove(entry);
+    }
+    prepared.maxRowid = prepared.maxRowidBeforeBatch;
+    prepared.batchStart = -1;
+}
+
+PreparedMemories::GlobalState PreparedMemories::catchUpGlobal(GlobalIndex& prepared, const QString& targetLanguage,
+                                                              int limit)
+{
+    const TranslationMemory& memory = *owner.globalTm;
+    const bool insideBatch = memory.insideBatch();
+    const bool batchEnded = prepared.batchStart >= 0 && !insideBatch;
+    const quint64 writes = memory.writeCount();
+    const qint64 dataVersion = memory.dataVersion();
+    if (dataVersion < 0)
+        return GlobalState::Failed;
+    if (!batchEnded && !insideBatch && writes == prepared.writes && dataVersion == prepared.dataVersion)
+        return GlobalState::Ready;
+    if (batchEnded)
+        undoBatchRows(prepared);
+    std::vector<std::pair<qint64, QByteArray>> rows;
+    QString error;
+    if (!memory.readAfter(owner.sourceLanguage, targetLanguage, prepared.maxRowid, limit < 0 ? -1 : limit + 1,
+                          &rows, &error)) {
+        owner.noteSqlError(error, QStringLiteral("SELECT rowid, source FROM tm WHERE rowid>?"));
+        return GlobalState::Failed;
+    }
+    if (limit >= 0 && rows.size() > size_t(limit))
+        return GlobalState::Pending;
+    if (insideBatch && prepared.batchStart < 0 && !rows.empty()) {
+        prepared.batchStart = prepared.index->size();
+        prepared.maxRowidBeforeBatch = prepared.maxRowid;
+    }
+    for (const auto& [rowid, source] : rows) {
+        prepared.index->appendEncoded(rowid, source.constData(), int(source.size()));
+        prepared.maxRowid = std::max(prepared.maxRowid, rowid);
+    }
+    prepared.unverified = prepared.unverified || dataVersion != prepared.dataVersion;
+    prepared.writes = writes;
+    prepared.dataVersion = dataVersion;
+    return GlobalState::Ready;
+}
+
+// After other connections' commits a fresh read runs in the background, at most one at a time and
+// no sooner than twice the last read's time after the last one began.
+void PreparedMemories::verifyGlobalLater(const QString& targetLanguage)
+{
+    const auto prepared = globalIndexes.find(targetLanguage);
+    if (prepared == globalIndexes.end() || !prepared->unverified || globalBuilds.contains(targetLanguage))
+        return;
+    if (lastVerification.isValid() && lastVerification.elapsed() < 2 * lastGlobalBuildMs)
+        return;
+    prepared->unverified = false;
+    lastVerification.start();
+    startGlobalBuild(targetLanguage);
+}
+
+PreparedMemories::GlobalState PreparedMemories::prepareGlobal(const QString& targetLanguage, bool waits)
+{
+    if (!owner.globalTm)
+        return GlobalState::Ready;
+    const bool held = globalIndexes.contains(targetLanguage);
+    if (!held && !globalBuilds.contains(targetLanguage))
+        startGlobalBuild(targetLanguage);
+    const auto build = globalBuilds.constFind(targetLanguage);
+    if (build != globalBuilds.constEnd()) {
+        // A fresh read replaces what is held once it is done; with nothing held a lookup waits.
+        if (build->builder->finished() || (!held && waits)) {
+            if (!takeGlobalBuild(targetLanguage) && !held)
+                return GlobalState::Failed;
+        } else if (!held) {
+            return GlobalState::Pending;
+        }
+    }
+    // A lookup reads whatever was added; the window's question leaves a large batch to the
+    // background.
+    const GlobalState state =
+        catchUpGlobal(globalIndexes.find(targetLanguage).value(), targetLanguage, waits ? -1 : kCatchUpRows);
+    if (state == GlobalState::Pending) {
+        if (!globalBuilds.contains(targetLanguage))
+            startGlobalBuild(targetLanguage);
+        return state;
+    }
+    verifyGlobalLater(targetLanguage);
+    return state;
 }
 
 std::shared_ptr<TmCandidateIndex> PreparedMemories::globalIndex(const QString& targetLanguage)
 {
-    const std::shared_ptr<TranslationMemory>& memory = owner.globalTm;
-    if (!memory)
+    if (!owner.globalTm)
         return {};
-    const quint64 writes = memory->writeCount();
-    const qint64 dataVersion = memory->dataVersion();
-    PreparedIndex* cached = nullptr;
-    const Preparation state = preparation(global, targetLanguage, {memory.get(), writes}, [] { return false; },
-                                          [dataVersion] { return dataVersion; }, true, &cached);
-    if (state == Preparation::Current)
-        return cached->index;
-
-    global.indexes.remove(targetLanguage);
-    // The write count and data version above were read before the background read is checked:
-    // a commit after them shows at the next request, one before them in the check.
-    if (auto built = takeGlobalBuild(targetLanguage, state == Preparation::BuildUsable, writes, dataVersion))
-        return built;
-    auto index = std::make_shared<TmCandidateIndex>();
     // A failed read is tried again at the next request rather than kept.
-    if (!memory->loadIndex(owner.sourceLanguage, targetLanguage, index.get()))
+    if (prepareGlobal(targetLanguage, true) != GlobalState::Ready)
         return emptyIndex();
-    if (dataVersion >= 0)
-        global.indexes.insert(targetLanguage, {index, memory, writes, dataVersion, false, false, {}});
-    return index;
+    return globalIndexes.find(targetLanguage)->index;
+}
+
+void PreparedMemories::globalEntryChanged(const QString& targetLanguage, int entry, bool exists,
+                                          const QString& storedSource)
+{
+    const auto prepared = globalIndexes.find(targetLanguage);
+    if (prepared == globalIndexes.end() || entry < 0 || entry >= prepared->index->size())
+        return;
+    TmCandidateIndex& index = *prepared->index;
+    const qint64 rowid = index.at(entry).rowid;
+    if (!index.at(entry).removed)
+        index.remove(entry);
+    // A source changed in place: the row takes its new text, visited in its place by source order.
+    if (exists)
+        index.append(rowid, storedSource);
 }
 
 bool PreparedMemories::projectInSourceOrder(const QString& targetLanguage) const
@@ -334,10 +407,15 @@ bool PreparedMemories::projectInSourceOrder(const QString& targetLanguage) const
     return prepared != project.indexes.constEnd() && prepared->sourceOrder;
 }
 
-void PreparedMemories::drop(const QString& targetLanguage)
+bool PreparedMemories::globalInSourceOrder(const QString& targetLanguage) const
+{
+    const auto prepared = globalIndexes.constFind(targetLanguage);
+    return prepared != globalIndexes.constEnd() && prepared->sourceOrder;
+}
+
+void PreparedMemories::dropProject(const QString& targetLanguage)
 {
     project.indexes.remove(targetLanguage);
-    global.indexes.remove(targetLanguage);
 }
 
 } // namespace Marlovex

@@ -12,9 +12,9 @@ namespace Marlovex {
 
 namespace {
 
-// A lookup whose rows read back had changed meanwhile prepares the memories again this often
-// before it scores every candidate instead.
-constexpr int kPreparedAttempts = 3;
+// A lookup whose rows read back had changed meanwhile looks up again this often; each time the
+// changed entry is mended (global memory) or the language read again (project memory).
+constexpr int kLookupAttempts = 64;
 constexpr int kStale = -2;
 
 bool identical(const SimilarityText& a, const SimilarityText& b)
@@ -39,19 +39,23 @@ struct TmHit
 };
 
 // The order in which the memory visits its candidates, after the score: project memory first,
-// each store in the order in which it was read.
+// each store in source order when its rows were read so, else in the order in which they were.
 struct HitOrder
 {
     const TmCandidateIndex* project = nullptr;
+    const TmCandidateIndex* global = nullptr;
     bool projectInSourceOrder = false;
+    bool globalInSourceOrder = false;
 
     bool visitedBefore(const TmHit& a, const TmHit& b) const
     {
         if (a.fromGlobal != b.fromGlobal)
             return !a.fromGlobal;
-        if (!a.fromGlobal && projectInSourceOrder && project->sourceLess(a.entry, b.entry))
+        const TmCandidateIndex* index = a.fromGlobal ? global : project;
+        const bool sourceOrder = a.fromGlobal ? globalInSourceOrder : projectInSourceOrder;
+        if (sourceOrder && index->sourceLess(a.entry, b.entry))
             return true;
-        if (!a.fromGlobal && projectInSourceOrder && project->sourceLess(b.entry, a.entry))
+        if (sourceOrder && index->sourceLess(b.entry, a.entry))
             return false;
         return a.entry < b.entry;
     }
@@ -136,10 +140,16 @@ Project::ReadBack Project::readBack(const TmCandidateIndex& index, int entry, bo
         QString error;
         if (!globalTm->readEntry(index.at(entry).rowid, sourceLanguage, targetLanguage, &storedSource, &target,
                                  &error)) {
-            if (error.isEmpty())
-                return ReadBack::Changed;
-            noteSqlError(error, statement);
-            return ReadBack::Failed;
+            if (!error.isEmpty()) {
+                noteSqlError(error, statement);
+                return ReadBack::Failed;
+            }
+            preparedMemories.globalEntryChanged(targetLanguage, entry, false, {});
+            return ReadBack::Changed;
+        }
+        if (storedSource != source) {
+            preparedMemories.globalEntryChanged(targetLanguage, entry, true, storedSource);
+            return ReadBack::Changed;
         }
     } else {
         QSqlQuery query = prepare(statement);
@@ -147,16 +157,21 @@ Project::ReadBack Project::readBack(const TmCandidateIndex& index, int entry, bo
             return ReadBack::Failed;
         if (!query.next()) {
             // A step that fails shows only here; a row that is gone leaves no error.
-            if (!query.lastError().isValid())
+            if (!query.lastError().isValid()) {
+                preparedMemories.dropProject(targetLanguage);
                 return ReadBack::Changed;
+            }
             noteStatementError(query.lastError(), statement);
             return ReadBack::Failed;
         }
         storedSource = query.value(0).toString();
         target = query.value(1).toString();
     }
-    if (storedSource != source)
+    if (storedSource != source) {
+        // The project memory is small: the language is read again.
+        preparedMemories.dropProject(targetLanguage);
         return ReadBack::Changed;
+    }
     match->source = source;
     match->target = target;
     match->fromGlobal = fromGlobal;
@@ -196,16 +211,18 @@ QList<TmMatch> Project::tmMatches(const QString& source, const QString& targetLa
 {
     if (!(threshold > 0.0))
         return scanTmMatches(source, targetLanguage, threshold, limit);
-    for (int attempt = 0; attempt < kPreparedAttempts; ++attempt) {
-        QList<TmMatch> matches;
+    // Never a read of every row here: each attempt mends what it found changed. Rows that keep
+    // changing under the lookup leave it with what was read last, each of them as stored.
+    QList<TmMatch> matches;
+    for (int attempt = 0; attempt < kLookupAttempts; ++attempt) {
+        matches.clear();
         const ReadBack outcome = preparedTmMatches(source, targetLanguage, threshold, limit, &matches);
         if (outcome == ReadBack::Read)
             return matches;
         if (outcome == ReadBack::Failed)
             return {};
-        preparedMemories.drop(targetLanguage);
     }
-    return scanTmMatches(source, targetLanguage, threshold, limit);
+    return matches;
 }
 
 Project::ReadBack Project::preparedTmMatches(const QString& source, const QString& targetLanguage,
@@ -259,7 +276,8 @@ Project::ReadBack Project::preparedTmMatches(const QString& source, const QStrin
                 keep({score, true, entry});
         });
     }
-    const HitOrder order{project.get(), preparedMemories.projectInSourceOrder(targetLanguage)};
+    const HitOrder order{project.get(), global.get(), preparedMemories.projectInSourceOrder(targetLanguage),
+                         preparedMemories.globalInSourceOrder(targetLanguage)};
     std::sort(hits.begin(), hits.end(), order);
     for (size_t i = 0; i < hits.size() && i < places; ++i) {
         if (const ReadBack read = take(hits[i]); read != ReadBack::Read)
@@ -272,11 +290,10 @@ int Project::applyTranslationMemory(qint64 documentId, const QString& targetLang
 {
     if (!(threshold > 0.0))
         return scanTranslationMemory(documentId, targetLanguage, threshold);
-    for (int attempt = 0; attempt < kPreparedAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kLookupAttempts; ++attempt) {
         const int filled = preparedTranslationMemory(documentId, targetLanguage, threshold);
         if (filled != kStale)
             return filled;
-        preparedMemories.drop(targetLanguage);
     }
     return scanTranslationMemory(documentId, targetLanguage, threshold);
 }
@@ -287,7 +304,8 @@ int Project::preparedTranslationMemory(qint64 documentId, const QString& targetL
     const std::shared_ptr<TmCandidateIndex> global = preparedMemories.globalIndex(targetLanguage);
     if (project->liveCount() == 0 && (!global || global->liveCount() == 0))
         return 0;
-    const HitOrder order{project.get(), preparedMemories.projectInSourceOrder(targetLanguage)};
+    const HitOrder order{project.get(), global.get(), preparedMemories.projectInSourceOrder(targetLanguage),
+                         preparedMemories.globalInSourceOrder(targetLanguage)};
 
     if (!beginTransaction())
         return -1;
@@ -299,11 +317,18 @@ int Project::preparedTranslationMemory(qint64 documentId, const QString& targetL
             continue;
         auto known = chosen.constFind(row.source);
         if (known == chosen.constEnd()) {
-            const TmHit hit = bestHit(row.source, *project, global.get(), order, threshold);
+            TmHit hit;
             TmMatch match;
-            const ReadBack read = hit.entry < 0 ? ReadBack::Read
-                                                : readBack(hit.fromGlobal ? *global : *project, hit.entry,
-                                                           hit.fromGlobal, targetLanguage, &match);
+            ReadBack read = ReadBack::Changed;
+            // A global entry found changed is mended in place: the row looks again.
+            for (int attempt = 0; attempt < kLookupAttempts && read == ReadBack::Changed; ++attempt) {
+                hit = bestHit(row.source, *project, global.get(), order, threshold);
+                read = hit.entry < 0 ? ReadBack::Read
+                                     : readBack(hit.fromGlobal ? *global : *project, hit.entry, hit.fromGlobal,
+                                                targetLanguage, &match);
+                if (read == ReadBack::Changed && !hit.fromGlobal)
+                    break;
+            }
             if (read != ReadBack::Read) {
                 // A failed read ends the run like a failed write; a changed row prepares again.
                 rollbackTransaction();

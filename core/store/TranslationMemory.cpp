@@ -209,6 +209,17 @@ bool TranslationMemory::loadIndex(const QString& sourceLanguage, const QString& 
     return false;
 }
 
+bool TranslationMemory::readAfter(const QString& sourceLanguage, const QString& targetLanguage, qint64 after,
+                                  int limit, std::vector<std::pair<qint64, QByteArray>>* rows, QString* error) const
+{
+    sqlite3* handle = TmCandidateIndex::sqliteHandle(db());
+    if (!handle) {
+        *error = QStringLiteral("The memory is not an SQLite database.");
+        return false;
+    }
+    return TmCandidateIndex::readAfter(handle, sourceLanguage, targetLanguage, after, limit, rows, error);
+}
+
 QString TranslationMemory::fileName() const
 {
     sqlite3* handle = TmCandidateIndex::sqliteHandle(db());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Marlovex {
 
@@ -58,6 +59,10 @@ public:
     // Prepares the row ids and sources of the pair, read in the order of entries(); false when
     // the read failed.
     bool loadIndex(const QString& sourceLanguage, const QString& targetLanguage, TmCandidateIndex* index) const;
+    // The row ids and sources of the pair's rows added after the row id after, as
+    // TmCandidateIndex::readAfter reads them; false with the driver's message when the read failed.
+    bool readAfter(const QString& sourceLanguage, const QString& targetLanguage, qint64 after, int limit,
+                   std::vector<std::pair<qint64, QByteArray>>* rows, QString* error) const;
     // The database file as SQLite names it; empty for a memory without a file.
     QString fileName() const;
     // Source and target of the entry with this id in the pair; false when there is none, or when

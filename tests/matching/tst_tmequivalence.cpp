@@ -413,6 +413,8 @@ private slots:
     void backgroundPreparation();
     void readyWithoutWaiting_data();
     void readyWithoutWaiting();
+    void foreignCommits_data();
+    void foreignCommits();
     void projectBackgroundPreparation_data();
     void projectBackgroundPreparation();
     void preTranslation();
@@ -651,8 +653,15 @@ enum class Landing {
     OwnContribution,
     RefusedOwnWrite,
     FailedOwnBatch,
-    OtherProjectWrite
+    OtherProjectWrite,
+    RawInsert,
+    RawSourceChange,
+    ReplacedRow,
+    LargeBatch
 };
+
+// When another program's change lands, relative to the memory's preparation.
+enum class Moment { AfterPreparation, WhilePreparing, WhileReadingAgain };
 
 void TestTmEquivalence::backgroundPreparation_data()
 {
@@ -748,8 +757,7 @@ void TestTmEquivalence::readyWithoutWaiting_data()
 
 // Whether suggestions can be had without waiting is answered at once, also while another
 // program keeps the memory file locked, and says no exactly while a preparation is under way.
-// After writes of this process the memory is prepared again in the background, and the
-// lookups then equal a fresh read.
+// Writes of this process are read by their row ids, and the lookups then equal a fresh read.
 void TestTmEquivalence::readyWithoutWaiting()
 {
     QFETCH(int, landing);
@@ -796,11 +804,111 @@ void TestTmEquivalence::readyWithoutWaiting()
         QVERIFY(otherHandle->upsert(project->sourceLanguage, language, source, QStringLiteral("o")));
         break;
     }
-    // A preparation made stale by a write of this process is never taken for ready.
-    if (ownWrite)
-        QVERIFY(!project->tmMatchesReady(language));
+    // A write of this process to prepared candidates is read at once by its row id, with no
+    // preparation again.
+    if (ownWrite && !whileReading)
+        QVERIFY(project->tmMatchesReady(language));
     QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(language), 20000);
 
+    const QString differences = differencesFromPlain(maker, language, source, 4);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+}
+
+void TestTmEquivalence::foreignCommits_data()
+{
+    QTest::addColumn<int>("landing");
+    QTest::addColumn<int>("moment");
+    const QList<std::pair<const char*, Landing>> landings{{"insert of another handle", Landing::OtherHandleWrite},
+                                                          {"raw insert", Landing::RawInsert},
+                                                          {"raw deletion", Landing::RawDelete},
+                                                          {"raw target change", Landing::RawTargetChange},
+                                                          {"raw source change", Landing::RawSourceChange},
+                                                          {"row replaced", Landing::ReplacedRow},
+                                                          {"batch of 25,000", Landing::LargeBatch}};
+    const QList<std::pair<const char*, Moment>> moments{{"after the preparation", Moment::AfterPreparation},
+                                                        {"while preparing", Moment::WhilePreparing},
+                                                        {"while reading again", Moment::WhileReadingAgain}};
+    for (const auto& [name, landing] : landings) {
+        for (const auto& [when, moment] : moments)
+            QTest::addRow("%s %s", name, when) << int(landing) << int(moment);
+    }
+}
+
+// Another program's commits to a prepared memory are caught up without reading it again on the
+// caller's thread: lookups equal a fresh read at once, or, for a source changed in place that no
+// lookup has met, once the fresh read that runs in the background after such commits has landed.
+void TestTmEquivalence::foreignCommits()
+{
+    QFETCH(int, landing);
+    QFETCH(int, moment);
+    TextMaker maker(quint32(71 + landing * 3 + moment));
+    const QString language = QStringLiteral("de");
+    fill(maker, language, 200, 4000);
+    QVERIFY(addOneLineDocument(QStringLiteral("foreign.txt"), language));
+    project->setGlobalTm(global);
+    if (Moment(moment) != Moment::WhilePreparing)
+        QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(language), 20000);
+    if (Moment(moment) == Moment::WhileReadingAgain) {
+        // A commit of another program, seen by a lookup, starts a fresh read in the background.
+        QVERIFY(otherHandle->upsert(project->sourceLanguage, language, maker.query(known), QStringLiteral("x")));
+        project->tmMatches(maker.query(known), language, 0.6, 5);
+    }
+    const auto quoted = [](const QString& text) { return QStringLiteral("'") + QString(text).replace("'", "''") + "'"; };
+    const QString source = maker.query(known);
+    // A global row the lookup of source finds, so that the change must be met on reading back.
+    QString stored = known.at(int(maker.random.bounded(known.size())));
+    for (const TmMatch& match : plainMatches(plainCandidates(language), source, 0.6, 5)) {
+        if (match.fromGlobal) {
+            stored = match.source;
+            break;
+        }
+    }
+    const QString columns = QStringLiteral("tm(src_lang, tgt_lang, source, target, updated_at)");
+    const QString pair = QStringLiteral("'%1', '%2'").arg(project->sourceLanguage, language);
+    switch (Landing(landing)) {
+    case Landing::OtherHandleWrite:
+        QVERIFY(otherHandle->upsert(project->sourceLanguage, language, maker.variant(source), QStringLiteral("o")));
+        break;
+    case Landing::RawInsert:
+        QVERIFY(rawGlobal->run(QStringLiteral("INSERT INTO %1 VALUES(%2, %3, 'r', 'now')").arg(columns, pair,
+                                                                                            quoted(maker.variant(source)))));
+        break;
+    case Landing::RawDelete:
+        QVERIFY(rawGlobal->run(QStringLiteral("DELETE FROM tm WHERE source=%1 OR id % 9 = 4").arg(quoted(stored))));
+        break;
+    case Landing::RawTargetChange:
+        QVERIFY(rawGlobal->run(QStringLiteral("UPDATE tm SET target='t' || id WHERE id % 4 = 1")));
+        break;
+    case Landing::RawSourceChange:
+        // Rows the lookups have no reason to read back take texts near the query.
+        QVERIFY(rawGlobal->run(QStringLiteral("UPDATE OR IGNORE tm SET source=%1 || id WHERE id IN (17, 1800, 3900)")
+                                   .arg(quoted(source + QStringLiteral(" ")))));
+        QVERIFY(rawGlobal->run(QStringLiteral("UPDATE OR IGNORE tm SET source=%1 WHERE id = 2500").arg(quoted(source))));
+        break;
+    case Landing::ReplacedRow:
+        QVERIFY(rawGlobal->run(QStringLiteral("INSERT OR REPLACE INTO %1 VALUES(%2, %3, 'replaced', 'now')")
+                                   .arg(columns, pair, quoted(stored))));
+        break;
+    case Landing::LargeBatch: {
+        QVERIFY(otherHandle->beginBatch());
+        for (int i = 0; i < 25000; ++i)
+            otherHandle->upsert(project->sourceLanguage, language, maker.variant(source) + QString::number(i),
+                                QStringLiteral("b%1").arg(i));
+        QVERIFY(otherHandle->endBatch());
+        break;
+    }
+    default:
+        break;
+    }
+    if (Landing(landing) == Landing::RawSourceChange) {
+        QTRY_VERIFY_WITH_TIMEOUT(differencesFromPlain(maker, language, source, 1).isEmpty(), 20000);
+    } else {
+        const QString differences = differencesFromPlain(maker, language, source, 4);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    }
+    // The memory stays prepared: the window's question says yes again, and the lookups still equal
+    // a fresh read.
+    QTRY_VERIFY_WITH_TIMEOUT(project->tmMatchesReady(language), 20000);
     const QString differences = differencesFromPlain(maker, language, source, 4);
     QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
