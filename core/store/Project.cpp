@@ -25,8 +25,6 @@ namespace {
 
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 const char kFileInUse[] = "File in use by another program: %1";
-// As long as the project's own connection waits for another program's lock.
-constexpr int kLockWaitMs = 5000;
 const char kTransactionLost[] =
     "The database ended the transaction after a failed write; none of its changes were stored.";
 
@@ -74,7 +72,7 @@ void settleOldFile(const QString& path)
 {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(handle, kLockWaitMs);
+        sqlite3_busy_timeout(handle, ProjectInternal::kLockWaitMs);
         sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     sqlite3_close(handle);

@@ -202,6 +202,11 @@ public:
     // prepared. When it would wait, the preparation runs off this thread from now on, so that
     // asking again later finds it done.
     bool tmMatchesReady(const QString& targetLanguage) const;
+    // tmMatches as the window's row change asks: false, with nothing looked up, while the memories
+    // are still being prepared or another program holds the project or the global memory file
+    // locked; the caller asks again later. Never waits for a lock.
+    bool tmMatchesAtOnce(const QString& source, const QString& targetLanguage, double threshold, int limit,
+                         QList<TmMatch>* matches) const;
     int applyTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
     int addToGlobalTm(const QString& targetLanguage, const QList<TmEntry>& pairs);
     int contributeTmToGlobal();
@@ -214,6 +219,9 @@ public:
     QList<GlossaryEntry> glossary(const QString& targetLanguage) const;
     bool setGlossary(const QString& targetLanguage, const QList<GlossaryEntry>& newGlossary);
     QList<GlossaryEntry> glossaryHits(const QString& text, const QString& targetLanguage) const;
+    // glossaryHits without waiting for another program's lock on the project file: false while it
+    // is held; the caller asks again later.
+    bool glossaryHitsAtOnce(const QString& text, const QString& targetLanguage, QList<GlossaryEntry>* hits) const;
 
     // Document images and replacements. Each original is inflated and hashed on its own; one of
     // more than DocumentImage::kMaxHeldSize bytes is only hashed, never held.

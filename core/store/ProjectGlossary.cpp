@@ -1,5 +1,7 @@
 #include "Project.h"
 
+#include "NoLockWait.h"
+
 namespace Marlovex {
 
 QList<GlossaryEntry> Project::glossary(const QString& targetLanguage) const
@@ -24,6 +26,16 @@ QList<GlossaryEntry> Project::glossaryHits(const QString& text, const QString& t
             hits.append(entry);
     }
     return hits;
+}
+
+bool Project::glossaryHitsAtOnce(const QString& text, const QString& targetLanguage,
+                                 QList<GlossaryEntry>* hits) const
+{
+    NoLockWait noWait({db()});
+    if (!noWait.readable())
+        return false;
+    *hits = glossaryHits(text, targetLanguage);
+    return !noWait.lockedOut();
 }
 
 bool Project::setGlossary(const QString& targetLanguage, const QList<GlossaryEntry>& newGlossary)

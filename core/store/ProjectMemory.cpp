@@ -1,5 +1,6 @@
 #include "Project.h"
 
+#include "NoLockWait.h"
 #include "StoreHelpers.h"
 #include "TranslationMemory.h"
 
@@ -115,6 +116,19 @@ void Project::setGlobalTm(std::shared_ptr<TranslationMemory> tm)
 bool Project::tmMatchesReady(const QString& targetLanguage) const
 {
     return preparedMemories.ready(targetLanguage);
+}
+
+bool Project::tmMatchesAtOnce(const QString& source, const QString& targetLanguage, double threshold, int limit,
+                              QList<TmMatch>* matches) const
+{
+    QList<QSqlDatabase> connections{db()};
+    if (globalTm)
+        connections.append(QSqlDatabase::database(globalTm->connectionName, false));
+    NoLockWait noWait(connections);
+    if (!noWait.readable() || !tmMatchesReady(targetLanguage) || noWait.lockedOut())
+        return false;
+    *matches = tmMatches(source, targetLanguage, threshold, limit);
+    return !noWait.lockedOut();
 }
 
 bool Project::upsertTm(const QString& source, const QString& targetLanguage, const QString& target)

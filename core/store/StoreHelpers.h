@@ -27,7 +27,9 @@ QDateTime fromStoredTime(const QString& text);
 // Closes and removes a named database connection without opening it; nothing for an empty name.
 void removeConnection(const QString& connectionName);
 
-// How long a connection waits for a lock that another connection or program holds.
+// How long a connection waits for a lock that another connection or program holds; the option
+// says the same to the driver.
+inline constexpr int kLockWaitMs = 5000;
 inline constexpr char kBusyTimeoutOption[] = "QSQLITE_BUSY_TIMEOUT=5000";
 
 // Whether a transaction is open on the connection. After a full disk, an I/O error or a lack of

@@ -199,16 +199,6 @@ bool TranslationMemory::readEntries(const QString& sourceLanguage, const QString
     return query.lastError().type() == QSqlError::NoError;
 }
 
-bool TranslationMemory::loadIndex(const QString& sourceLanguage, const QString& targetLanguage,
-                                  TmCandidateIndex* index) const
-{
-    QString error;
-    if (TmCandidateIndex::load(db(), sourceLanguage, targetLanguage, index, &error))
-        return true;
-    qWarning().noquote() << "Global TM read failed:" << error;
-    return false;
-}
-
 bool TranslationMemory::readAfter(const QString& sourceLanguage, const QString& targetLanguage, qint64 after,
                                   int limit, std::vector<std::pair<qint64, QByteArray>>* rows, QString* error) const
 {

@@ -56,9 +56,6 @@ public:
     // The same rows in the same order, handed over one by one; false when the read failed.
     bool readEntries(const QString& sourceLanguage, const QString& targetLanguage,
                      const std::function<void(const QString& source, const QString& target)>& fn) const;
-    // Prepares the row ids and sources of the pair, read in the order of entries(); false when
-    // the read failed.
-    bool loadIndex(const QString& sourceLanguage, const QString& targetLanguage, TmCandidateIndex* index) const;
     // The row ids and sources of the pair's rows added after the row id after, as
     // TmCandidateIndex::readAfter reads them; false with the driver's message when the read failed.
     bool readAfter(const QString& sourceLanguage, const QString& targetLanguage, qint64 after, int limit,

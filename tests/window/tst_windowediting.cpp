@@ -184,6 +184,8 @@ private slots:
     void documentHintAndReopen();
     void suggestionsFollowPreparation_data();
     void suggestionsFollowPreparation();
+    void rowChangeWhileFileLocked_data();
+    void rowChangeWhileFileLocked();
     void typingAndMovingOnStoresDraft();
     void pendingEditStoredBeforeLeaving_data();
     void pendingEditStoredBeforeLeaving();
@@ -402,6 +404,63 @@ void TestWindowEditing::suggestionsFollowPreparation()
                                            [&](const QString& target) { return text.endsWith(target); });
         QVERIFY2(ofThisRow, qPrintable(text));
     }
+}
+
+void TestWindowEditing::rowChangeWhileFileLocked_data()
+{
+    QTest::addColumn<bool>("projectFile");
+    QTest::newRow("project file held") << true;
+    QTest::newRow("global memory file held") << false;
+}
+
+// While another program holds the project or the global memory file locked, a row change shows
+// its row at once, without waiting for the lock; what needs the held file (suggestions, glossary
+// hits) follows once it is let go.
+void TestWindowEditing::rowChangeWhileFileLocked()
+{
+    QFETCH(bool, projectFile);
+    window.reset();
+    TestSupport::resetWindowSettings();
+    QSettings settings;
+    settings.setValue(QStringLiteral("globalTm/enabled"), true);
+    settings.setValue(QStringLiteral("globalTm/path"), TestSupport::tempFolder() + "/global-held.sqlite");
+    window = std::make_unique<MainWindow>();
+    window->show();
+    openDocument("Open the project file now\nSave the whole document now\n");
+    const auto memory = window->globalMemory();
+    QVERIFY(memory);
+    QVERIFY(memory->upsert("en", "de", QStringLiteral("Save the whole document"), QStringLiteral("Ganzes Dokument speichern")));
+    QVERIFY(memory->upsert("en", "de", QStringLiteral("Save the document now"), QStringLiteral("Jetzt speichern")));
+    QVERIFY(project()->setGlossary("de", {{QStringLiteral("document"), QStringLiteral("Dokument")}}));
+    QTRY_VERIFY(project()->tmMatchesReady("de"));
+    goToRow(0);
+    auto* list = editor()->findChild<QListWidget*>(QStringLiteral("tmList"));
+    auto* glossary = editor()->findChild<QLabel*>(QStringLiteral("glossaryLabel"));
+    QVERIFY(list && glossary);
+
+    TestSupport::LockHolder lock(projectFile ? project()->path : memory->fileName(), QStringLiteral("exclusive"), 3.0);
+    QVERIFY(lock.locked());
+    goToRow(1);
+    // The row change came back while the lock is still held.
+    QVERIFY(lock.holding());
+    QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Save the whole document now"));
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(glossary->isVisible(), !projectFile);
+    QVERIFY(lock.waitReleased());
+
+    QStringList expected;
+    for (const Marlovex::TmMatch& match : project()->tmMatches(sourceEdit()->toPlainText(), "de", 0.6, 5))
+        expected << match.target;
+    QVERIFY(expected.contains(QStringLiteral("Ganzes Dokument speichern")));
+    const auto targets = [&] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->data(Qt::UserRole).toString();
+        return texts;
+    };
+    QTRY_COMPARE(targets(), expected);
+    QTRY_VERIFY(glossary->isVisible());
+    QVERIFY(glossary->text().contains(QStringLiteral("Dokument")));
 }
 
 void TestWindowEditing::typingAndMovingOnStoresDraft()

@@ -102,7 +102,17 @@ private:
     void returnToEditorRow();
     void reloadStoredRows();
     void refreshEditor();
-    void fillSuggestionsWhenReady(int row, qint64 segmentId, const QString& language, quint64 request);
+    // What a row change could not show at once, asked for again until it can be.
+    struct PendingLookups
+    {
+        int row = -1;
+        qint64 segmentId = -1;
+        QString language;
+        quint64 request = 0;
+        bool suggestions = false;
+        bool glossary = false;
+    };
+    void followLookupsWhenReady(const PendingLookups& pending);
 
     // Pre-translation
     void runEngine(const QList<int>& rows);

@@ -145,30 +145,41 @@ void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelInd
     QList<Marlovex::TmMatch> matches;
     QList<Marlovex::GlossaryEntry> hits;
     if (!currentTarget.isEmpty()) {
-        // While the memories are still being prepared the row comes up at once and its
-        // suggestions follow.
-        if (project->tmMatchesReady(currentTarget))
-            matches = project->tmMatches(row.source, currentTarget, kSuggestionThreshold, kSuggestionLimit);
-        else
-            fillSuggestionsWhenReady(editorRow, row.id, currentTarget, suggestionRequest);
-        hits = project->glossaryHits(row.source, currentTarget);
+        // While the memories are still being prepared, or another program holds one of the files
+        // locked, the row comes up at once and what it lacks follows.
+        const bool suggestionsShown =
+            project->tmMatchesAtOnce(row.source, currentTarget, kSuggestionThreshold, kSuggestionLimit, &matches);
+        const bool glossaryShown = project->glossaryHitsAtOnce(row.source, currentTarget, &hits);
+        if (!suggestionsShown || !glossaryShown)
+            followLookupsWhenReady({editorRow, row.id, currentTarget, suggestionRequest, !suggestionsShown,
+                                    !glossaryShown});
     }
     ui->editor->setSegment(row, matches, hits, !currentTarget.isEmpty());
 }
 
-void MainWindow::fillSuggestionsWhenReady(int row, qint64 segmentId, const QString& language, quint64 request)
+void MainWindow::followLookupsWhenReady(const PendingLookups& pending)
 {
-    QTimer::singleShot(kSuggestionPollMs, this, [this, row, segmentId, language, request] {
+    QTimer::singleShot(kSuggestionPollMs, this, [this, pending] {
         // Another row, document, language or project has been loaded since.
-        if (request != suggestionRequest || !project || editorRow != row || row >= model->rows.size()
-            || model->rows.at(row).id != segmentId || currentTarget != language)
+        if (pending.request != suggestionRequest || !project || editorRow != pending.row
+            || pending.row >= model->rows.size() || model->rows.at(pending.row).id != pending.segmentId
+            || currentTarget != pending.language)
             return;
-        if (!project->tmMatchesReady(language)) {
-            fillSuggestionsWhenReady(row, segmentId, language, request);
-            return;
+        const QString& source = model->rows.at(pending.row).source;
+        PendingLookups left = pending;
+        QList<Marlovex::TmMatch> matches;
+        if (left.suggestions
+            && project->tmMatchesAtOnce(source, left.language, kSuggestionThreshold, kSuggestionLimit, &matches)) {
+            ui->editor->setSuggestions(matches);
+            left.suggestions = false;
         }
-        const QString& source = model->rows.at(row).source;
-        ui->editor->setSuggestions(project->tmMatches(source, language, kSuggestionThreshold, kSuggestionLimit));
+        QList<Marlovex::GlossaryEntry> hits;
+        if (left.glossary && project->glossaryHitsAtOnce(source, left.language, &hits)) {
+            ui->editor->setGlossaryHits(hits);
+            left.glossary = false;
+        }
+        if (left.suggestions || left.glossary)
+            followLookupsWhenReady(left);
     });
 }
 

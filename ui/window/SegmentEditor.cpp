@@ -89,18 +89,22 @@ void SegmentEditor::setSegment(const Marlovex::SegmentRow& row, const QList<Marl
         ui->previousLabel->hide();
     }
 
-    if (!glossary.isEmpty()) {
-        QStringList parts;
-        for (const Marlovex::GlossaryEntry& entry : glossary)
-            parts << QStringLiteral("<b>%1</b> → %2").arg(entry.term.toHtmlEscaped(), entry.translation.toHtmlEscaped());
-        ui->glossaryLabel->setText(tr("Glossary: ") + parts.join(QStringLiteral(" &nbsp;|&nbsp; ")));
-        ui->glossaryLabel->show();
-    } else {
-        ui->glossaryLabel->hide();
-    }
-
+    setGlossaryHits(glossary);
     setSuggestions(matches);
     setEnabled(editable);
+}
+
+void SegmentEditor::setGlossaryHits(const QList<Marlovex::GlossaryEntry>& glossary)
+{
+    if (glossary.isEmpty()) {
+        ui->glossaryLabel->hide();
+        return;
+    }
+    QStringList parts;
+    for (const Marlovex::GlossaryEntry& entry : glossary)
+        parts << QStringLiteral("<b>%1</b> → %2").arg(entry.term.toHtmlEscaped(), entry.translation.toHtmlEscaped());
+    ui->glossaryLabel->setText(tr("Glossary: ") + parts.join(QStringLiteral(" &nbsp;|&nbsp; ")));
+    ui->glossaryLabel->show();
 }
 
 void SegmentEditor::setSuggestions(const QList<Marlovex::TmMatch>& matches)

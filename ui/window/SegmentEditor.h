@@ -23,6 +23,7 @@ public:
                     const QList<Marlovex::GlossaryEntry>& glossary, bool editable);
     // Replaces the memory suggestions only; the texts and the changed flag stay.
     void setSuggestions(const QList<Marlovex::TmMatch>& matches);
+    void setGlossaryHits(const QList<Marlovex::GlossaryEntry>& glossary);
     QString targetText() const;
     void setTargetText(const QString& text);
     void focusTarget();
