@@ -261,7 +261,7 @@ QString TranslationMemory::recordsStatement(const QString& sourceLanguage, const
 
     // The sort keeps only the newest rows, so each row costs one comparison unless it is among
     // them. Fed from the first row on, nearly every row was (later rows are mostly newer, or as
-    // new with a higher id) and pushed another out: 5 s at a million entries instead of 0.7 s.
+    // new with a higher id) and pushed another out: 6 s at a million entries instead of 0.9 s.
     // The inner LIMIT keeps SQLite from merging the two queries and dropping the inner order;
     // NOT INDEXED keeps it from visiting a large pair's rows through the unique key, in random
     // order (4 s instead of 1 s).
