@@ -2,6 +2,7 @@
 // synthetic data, and prints one table row per scenario with its budget.
 
 #include "FormatRegistry.h"
+#include "GlobalTmBrowserDialog.h"
 #include "ImagePanel.h"
 #include "MainWindow.h"
 #include "PackageFormatHandler.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -609,6 +611,8 @@ double runLargeChild(const QString& mode, const QString& folder, int size)
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 1e9;
 }
 
+void measureLargeBrowser(const QString& folder, int size);
+
 void measureLarge(const QString& folder, int size, double peakBudget)
 {
     const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
@@ -625,6 +629,102 @@ void measureLarge(const QString& folder, int size, double peakBudget)
     else
         report(label + QStringLiteral(": peak resident memory of the window's process (/usr/bin/time -v)"), windowPeak,
                peakBudget, QStringLiteral("MB"));
+    measureLargeBrowser(folder, size);
+}
+
+// --- The global memory's browser on the large memory ---
+
+// One step of the browser: the longest single turn of the event loop from the step (itself one)
+// until its read has ended and its rows are fitted, the time the window could not react; the time
+// until the first rows were shown and until the step was done. All -1 when it did not end within a
+// minute.
+struct BrowserWait
+{
+    double longest = -1.0;
+    double firstRows = -1.0;
+    double done = -1.0;
+};
+
+BrowserWait browserStep(const std::unique_ptr<GlobalTmBrowserDialog>& dialog, const std::function<void()>& step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    const double stepTurn = seconds(clock);
+    // Looked up after the step, which may have opened the dialog.
+    auto* searchTimer = dialog->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* fitter = dialog->table()->findChild<RowFitter*>();
+    BrowserWait wait;
+    const auto busy = [&] {
+        if (wait.firstRows < 0.0 && dialog->table()->rowCount() > 0)
+            wait.firstRows = seconds(clock);
+        return searchTimer->isActive() || dialog->isReading() || (fitter && fitter->isFitting());
+    };
+    double waited = 0.0;
+    const double longest = longestWaitWhile(busy, &waited);
+    if (busy())
+        return {};
+    wait.longest = std::max(stepTurn, longest);
+    wait.done = seconds(clock);
+    return wait;
+}
+
+// The browser's process: opens the large memory as the window does and the browser on it, then
+// searches for a phrase that one entry holds, clears the search and deletes the first entry
+// shown, each step waited out.
+int runLargeBrowser(const QString& folder, int size)
+{
+    QString error;
+    auto memory = TranslationMemory::open(folder + QStringLiteral("/large.sqlite"), &error);
+    if (!memory) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::unique_ptr<GlobalTmBrowserDialog> dialog;
+    const BrowserWait opened = browserStep(dialog, [&] {
+        dialog = std::make_unique<GlobalTmBrowserDialog>(memory);
+        dialog->resize(1000, 600);
+        dialog->show();
+    });
+    const int openRows = dialog->table()->rowCount();
+    auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("searchEdit"));
+    const BrowserWait searched = browserStep(dialog, [&] { search->setText(QStringLiteral("export starts")); });
+    const int foundRows = dialog->table()->rowCount();
+    const BrowserWait cleared = browserStep(dialog, [&] { search->clear(); });
+    const int clearedRows = dialog->table()->rowCount();
+    dialog->table()->selectRow(0);
+    int deleted = 0;
+    const BrowserWait removed = browserStep(dialog, [&] { deleted = dialog->removeSelected(false); });
+
+    const QString label = QStringLiteral("global memory browser, %1 entries: ").arg(grouped(size));
+    if (openRows != 5000 || foundRows != 1 || clearedRows != 5000 || deleted != 1) {
+        std::fprintf(stderr, "browser rows: %d, %d, %d; deleted %d\n", openRows, foundRows, clearedRows, deleted);
+        printChildRow(label + QStringLiteral("rows shown as expected"), 1.0, 0.5, QStringLiteral("x"));
+    }
+    const bool million = size <= 1000000;
+    const QString s = QStringLiteral("s");
+    printChildRow(label + QStringLiteral("opening: longest wait"), opened.longest, 0.3, s);
+    printChildRow(label + QStringLiteral("opening: until the first rows are shown"), opened.firstRows,
+                  million ? 1.0 : 0.0, s);
+    printChildRow(label + QStringLiteral("opening: until the pairs and counts are shown"), opened.done, 0.0, s);
+    printChildRow(label + QStringLiteral("searching: longest wait"), searched.longest, 0.3, s);
+    printChildRow(label + QStringLiteral("searching: until the rows are shown (250 ms delay included)"),
+                  searched.done, 0.0, s);
+    printChildRow(label + QStringLiteral("clearing the search: longest wait"), cleared.longest, 0.3, s);
+    printChildRow(label + QStringLiteral("clearing the search: until the rows are shown (250 ms delay included)"),
+                  cleared.done, 0.0, s);
+    printChildRow(label + QStringLiteral("deleting a selected entry: longest wait"), removed.longest, 0.3, s);
+    printChildRow(label + QStringLiteral("deleting a selected entry: until the rows are shown again"), removed.done,
+                  0.0, s);
+    return 0;
+}
+
+// In a process of its own, so that its figures do not mix with those of the lookups' process.
+void measureLargeBrowser(const QString& folder, int size)
+{
+    if (runLargeChild(QStringLiteral("--large-browser"), folder, size) < 0.0)
+        report(QStringLiteral("global memory browser, %1 entries: measurement failed").arg(grouped(size)), 1.0, 0.5,
+               QStringLiteral("x"));
 }
 
 void benchLargeMemory(const QString& folder, Corpus& corpus)
@@ -1479,6 +1579,8 @@ int main(int argc, char* argv[])
         return runLargeLookups(app.arguments().at(2), app.arguments().at(3).toInt());
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-window"))
         return runLargeWindow(app.arguments().at(2), app.arguments().at(3).toInt());
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-browser"))
+        return runLargeBrowser(app.arguments().at(2), app.arguments().at(3).toInt());
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");

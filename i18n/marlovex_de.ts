@@ -115,6 +115,14 @@ Das betrifft alle Projekte, die ihn verwenden, und kann nicht rückgängig gemac
 Das betrifft alle Projekte, die ihn verwenden, und kann nicht rückgängig gemacht werden.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Reading the global translation memory...</source>
+        <translation>Der globale Übersetzungsspeicher wird gelesen...</translation>
+    </message>
+    <message>
+        <source>The global translation memory could not be read: %1</source>
+        <translation>Der globale Übersetzungsspeicher konnte nicht gelesen werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>GlossaryDialog</name>

@@ -241,37 +241,51 @@ bool TranslationMemory::readEntry(qint64 id, const QString& sourceLanguage, cons
     return true;
 }
 
-QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const QString& targetLanguage,
-                                           const QString& filter, int limit) const
+QString TranslationMemory::recordsStatement(const QString& sourceLanguage, const QString& targetLanguage,
+                                            const QString& filter, QStringList* texts)
 {
     QStringList conditions;
-    QList<QVariant> values;
     if (!sourceLanguage.isEmpty()) {
         conditions << QStringLiteral("src_lang=?");
-        values << sourceLanguage;
+        *texts << sourceLanguage;
     }
     if (!targetLanguage.isEmpty()) {
         conditions << QStringLiteral("tgt_lang=?");
-        values << targetLanguage;
+        *texts << targetLanguage;
     }
     const QString trimmed = filter.trimmed();
     if (!trimmed.isEmpty()) {
         conditions << QStringLiteral("(source LIKE ? ESCAPE '\\' OR target LIKE ? ESCAPE '\\')");
         const QString needle = likeNeedle(trimmed);
-        values << needle << needle;
+        *texts << needle << needle;
     }
 
-    QString statement = QStringLiteral("SELECT id, src_lang, tgt_lang, source, target, updated_at FROM tm");
+    // The sort keeps only the newest rows, so each row costs one comparison unless it is among
+    // them. Fed from the first row on, nearly every row was (later rows are mostly newer, or as
+    // new with a higher id) and pushed another out: 6 s at a million entries instead of 0.9 s.
+    // The inner LIMIT keeps SQLite from merging the two queries and dropping the inner order;
+    // NOT INDEXED keeps it from visiting a large pair's rows through the unique key, in random
+    // order (4 s instead of 1 s).
+    QString statement = QStringLiteral(
+        "SELECT * FROM (SELECT id, src_lang, tgt_lang, source, target, updated_at FROM tm NOT INDEXED");
     if (!conditions.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    statement += QStringLiteral(" ORDER BY updated_at DESC, id DESC LIMIT ?");
+    statement += QStringLiteral(" ORDER BY id DESC LIMIT -1) ORDER BY updated_at DESC, id DESC LIMIT ?");
+    return statement;
+}
+
+QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const QString& targetLanguage,
+                                           const QString& filter, int limit) const
+{
+    QStringList texts;
+    const QString statement = recordsStatement(sourceLanguage, targetLanguage, filter, &texts);
 
     QList<TmRecord> result;
     QSqlQuery query(db());
     bool ok = query.prepare(statement);
     if (ok) {
-        for (const QVariant& value : values)
-            query.addBindValue(value);
+        for (const QString& text : texts)
+            query.addBindValue(text);
         query.addBindValue(limit);
         ok = query.exec();
     }
@@ -286,7 +300,7 @@ QList<TmRecord> TranslationMemory::records(const QString& sourceLanguage, const 
         record.tgtLang = query.value(2).toString();
         record.source = query.value(3).toString();
         record.target = query.value(4).toString();
-        record.updatedAt = QDateTime::fromString(query.value(5).toString(), Qt::ISODate).toLocalTime();
+        record.updatedAt = ProjectInternal::fromStoredTime(query.value(5).toString());
         result.append(record);
     }
     return result;

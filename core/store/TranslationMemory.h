@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     // Newest first; the filter matches source or target as a literal substring.
     QList<TmRecord> records(const QString& sourceLanguage, const QString& targetLanguage, const QString& filter,
                             int limit) const;
+    // The statement of records(): the texts to bind in order into *texts, the limit after them.
+    static QString recordsStatement(const QString& sourceLanguage, const QString& targetLanguage,
+                                    const QString& filter, QStringList* texts);
 
     // Brackets many upserts in one transaction. A failed commit is rolled back and reported.
     bool beginBatch();

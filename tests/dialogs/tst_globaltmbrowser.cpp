@@ -1,6 +1,8 @@
 #include "DialogDriver.h"
 #include "GlobalTmBrowserDialog.h"
+#include "LockHolder.h"
 #include "PlainTextChecks.h"
+#include "SideConnection.h"
 #include "TestSupport.h"
 #include "TranslationMemory.h"
 #include "WindowFixtures.h"
@@ -8,10 +10,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
@@ -62,6 +66,26 @@ QString expectedInfo(int shown, int total, const Marlovex::TranslationMemory& tm
     return QStringLiteral("%1 of %2 entries shown  |  %3").arg(shown).arg(total).arg(QDir::toNativeSeparators(tm.path));
 }
 
+const QString kReading = QStringLiteral("Reading the global translation memory...");
+
+// Whether another program still holds the file locked against readers: a connection that does not
+// wait for the lock cannot read.
+bool lockedAgainstReaders(const QString& path)
+{
+    const QString name = QStringLiteral("lock_probe");
+    bool locked = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(path);
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0;QSQLITE_OPEN_READONLY");
+        QSqlQuery query(db);
+        locked = db.open() && !query.exec("SELECT COUNT(*) FROM tm")
+            && query.lastError().nativeErrorCode() == QLatin1String("5"); // SQLITE_BUSY
+    }
+    QSqlDatabase::removeDatabase(name);
+    return locked;
+}
+
 void selectRows(QTableWidget* table, const QList<int>& rows)
 {
     table->clearSelection();
@@ -78,6 +102,13 @@ class TestGlobalTmBrowser : public QObject
 
 private slots:
     void pairsAndNewestFirst();
+    void readsWithoutHoldingTheWindow_data();
+    void readsWithoutHoldingTheWindow();
+    void newestQueryWins();
+    void deletingDuringAReadReadsAgain();
+    void closingDuringARead();
+    void failedReadShowsAMessage_data();
+    void failedReadShowsAMessage();
     void pairChoiceReloadsAtOnce();
     void searchWaitsForTheLastKeystroke();
     void storedTextsShownAsTyped_data();
@@ -104,6 +135,7 @@ void TestGlobalTmBrowser::pairsAndNewestFirst()
     setUpdatedAt(*tm, "new", "2024-02-01T10:00:00Z");
 
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     auto* combo = child<QComboBox>(&dialog, "pairsCombo");
     QStringList texts, data;
     for (int i = 0; i < combo->count(); ++i) {
@@ -127,6 +159,159 @@ void TestGlobalTmBrowser::pairsAndNewestFirst()
     QCOMPARE(infoText(&dialog), expectedInfo(3, 3, *tm));
 }
 
+void TestGlobalTmBrowser::readsWithoutHoldingTheWindow_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("sources");
+    QTest::newRow("opening") << "open" << QStringList{"mouse", "house", "house"};
+    QTest::newRow("searching") << "search" << QStringList{"house", "house"};
+    QTest::newRow("clearing the search") << "clear" << QStringList{"mouse", "house", "house"};
+    QTest::newRow("choosing a pair") << "pair" << QStringList{"mouse", "house"};
+}
+
+// Another program holds the file locked for a while: every read waits for it off the window's
+// thread, and the window goes on meanwhile.
+void TestGlobalTmBrowser::readsWithoutHoldingTheWindow()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, sources);
+    auto tm = openMemory();
+    QVERIFY(tm->upsert("en", "fr", "house", "maison"));
+    QVERIFY(tm->upsert("en", "de", "house", "Haus"));
+    QVERIFY(tm->upsert("en", "de", "mouse", "Maus"));
+
+    std::unique_ptr<TestSupport::LockHolder> lock;
+    if (action == "open")
+        lock = std::make_unique<TestSupport::LockHolder>(tm->fileName(), "exclusive", 1.5);
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    auto* search = child<QLineEdit>(&dialog, "searchEdit");
+    auto* timer = dialog.findChild<QTimer*>();
+    if (action == "clear") {
+        search->setText("house");
+        QTRY_VERIFY(!timer->isActive());
+    }
+    QTRY_VERIFY(lock || !dialog.isReading());
+    if (!lock)
+        lock = std::make_unique<TestSupport::LockHolder>(tm->fileName(), "exclusive", 1.5);
+    QVERIFY(lock->locked());
+    if (action == "search")
+        search->setText("house");
+    else if (action == "clear")
+        search->clear();
+    else if (action == "pair")
+        child<QComboBox>(&dialog, "pairsCombo")->setCurrentIndex(1); // en → de
+    QTRY_VERIFY(!timer->isActive());
+
+    QVERIFY(lockedAgainstReaders(tm->fileName()));
+    QVERIFY(dialog.isReading());
+    QCOMPARE(infoText(&dialog), kReading);
+    QVERIFY(lock->waitReleased());
+    QTRY_VERIFY(!dialog.isReading());
+    QCOMPARE(column(dialog.table(), 1), sources);
+    QCOMPARE(infoText(&dialog), expectedInfo(int(sources.size()), 3, *tm));
+}
+
+void TestGlobalTmBrowser::newestQueryWins()
+{
+    auto tm = openMemory();
+    QVERIFY(tm->upsert("en", "de", "apple", "Apfel"));
+    QVERIFY(tm->upsert("en", "de", "pear", "Birne"));
+    TestSupport::LockHolder lock(tm->fileName(), "exclusive", 1.5);
+    QVERIFY(lock.locked());
+
+    // The reads of the opening and of the first search wait for the lock like the last one.
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    int inserted = 0;
+    connect(dialog.table()->model(), &QAbstractItemModel::rowsInserted, &dialog,
+            [&inserted](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    auto* search = child<QLineEdit>(&dialog, "searchEdit");
+    auto* timer = dialog.findChild<QTimer*>();
+    search->setText("apple");
+    QTRY_VERIFY(!timer->isActive());
+    search->setText("pear");
+    QTRY_VERIFY(!timer->isActive());
+    QVERIFY(lockedAgainstReaders(tm->fileName()));
+
+    QVERIFY(lock.waitReleased());
+    QTRY_VERIFY(!dialog.isReading());
+    QCOMPARE(column(dialog.table(), 1), QStringList{"pear"});
+    QCOMPARE(inserted, 1);
+    QCOMPARE(infoText(&dialog), expectedInfo(1, 2, *tm));
+}
+
+void TestGlobalTmBrowser::deletingDuringAReadReadsAgain()
+{
+    auto tm = openMemory();
+    fill(*tm, "en", "de", 3);
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
+
+    // The read of the search may well have ended already, with the row still in it; what it
+    // read is not shown.
+    child<QLineEdit>(&dialog, "searchEdit")->setText("source");
+    dialog.reload();
+    QVERIFY(dialog.isReading());
+    selectRows(dialog.table(), {1});
+    const QString deleted = dialog.table()->item(1, 1)->text();
+    QCOMPARE(dialog.removeSelected(false), 1);
+
+    QTRY_VERIFY(!dialog.isReading());
+    const QStringList left = column(dialog.table(), 1);
+    QCOMPARE(left.size(), 2);
+    QVERIFY(!left.contains(deleted));
+    QCOMPARE(infoText(&dialog), expectedInfo(2, 2, *tm));
+}
+
+void TestGlobalTmBrowser::closingDuringARead()
+{
+    auto tm = openMemory();
+    fill(*tm, "en", "de", 3);
+    TestSupport::LockHolder lock(tm->fileName(), "exclusive", 1.5);
+    QVERIFY(lock.locked());
+    {
+        GlobalTmBrowserDialog dialog(tm, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.isReading());
+        dialog.reject();
+    }
+    // Closed while the read still waited for the lock, which it did not wait out.
+    QVERIFY(lockedAgainstReaders(tm->fileName()));
+    QVERIFY(lock.waitReleased());
+    QCoreApplication::processEvents();
+    QCOMPARE(tm->totalCount(), 3);
+}
+
+void TestGlobalTmBrowser::failedReadShowsAMessage_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("table dropped by another program") << "drop" << "no such table: tm";
+    QTest::newRow("file overwritten") << "overwrite" << "file is not a database";
+}
+
+void TestGlobalTmBrowser::failedReadShowsAMessage()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    auto tm = openMemory();
+    fill(*tm, "en", "de", 3);
+    if (damage == "drop") {
+        TestSupport::SideConnection side(tm->fileName());
+        QVERIFY(side.run("DROP TABLE tm"));
+    } else {
+        QFile file(tm->fileName());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);
+    }
+
+    GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
+    QCOMPARE(infoText(&dialog), "The global translation memory could not be read: " + reason);
+    QCOMPARE(dialog.table()->rowCount(), 0);
+    QCOMPARE(child<QComboBox>(&dialog, "pairsCombo")->count(), 1);
+}
+
 void TestGlobalTmBrowser::pairChoiceReloadsAtOnce()
 {
     auto tm = openMemory();
@@ -135,6 +320,7 @@ void TestGlobalTmBrowser::pairChoiceReloadsAtOnce()
     QVERIFY(tm->upsert("en", "fr", "house", "maison"));
 
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     auto* search = child<QLineEdit>(&dialog, "searchEdit");
     auto* timer = dialog.findChild<QTimer*>();
     search->setText("house");
@@ -142,6 +328,9 @@ void TestGlobalTmBrowser::pairChoiceReloadsAtOnce()
     QCOMPARE(dialog.table()->rowCount(), 3);
 
     child<QComboBox>(&dialog, "pairsCombo")->setCurrentIndex(1); // en → de
+    // The read starts with the choice, not when the search delay is over.
+    QVERIFY(dialog.isReading());
+    QTRY_VERIFY(!dialog.isReading());
     QCOMPARE(column(dialog.table(), 2), QStringList{"Haus"});
     QCOMPARE(infoText(&dialog), expectedInfo(1, 3, *tm));
 }
@@ -153,6 +342,7 @@ void TestGlobalTmBrowser::searchWaitsForTheLastKeystroke()
     QVERIFY(tm->upsert("en", "de", "pear", "Birne"));
 
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     auto* search = child<QLineEdit>(&dialog, "searchEdit");
     auto* timer = dialog.findChild<QTimer*>();
     QVERIFY(timer);
@@ -169,6 +359,7 @@ void TestGlobalTmBrowser::searchWaitsForTheLastKeystroke()
     QCOMPARE(queries.count(), 0);
     QCOMPARE(dialog.table()->rowCount(), 2);
     QTRY_COMPARE(queries.count(), 1);
+    QTRY_VERIFY(!dialog.isReading());
     QCOMPARE(column(dialog.table(), 1), QStringList{"apple"});
     QTest::qWait(300);
     QCOMPARE(queries.count(), 1);
@@ -202,6 +393,7 @@ void TestGlobalTmBrowser::storedTextsShownAsTyped()
                        column == 2 ? text : "Hallo"));
 
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     QTableWidgetItem* item = dialog.table()->item(0, column);
     QVERIFY(item);
     QCOMPARE(item->text(), text);
@@ -227,6 +419,7 @@ void TestGlobalTmBrowser::rowLimit()
     fill(*tm, "en", "de", entries);
 
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     const int shown = qMin(entries, 5000);
     QCOMPARE(dialog.table()->rowCount(), shown);
     QString expected = expectedInfo(shown, entries, *tm);
@@ -251,6 +444,7 @@ void TestGlobalTmBrowser::deleteAsksFirst()
     fill(*tm, "en", "de", 4);
 
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     dialog.setWindowTitle("Browser");
     selectRows(dialog.table(), {0, 2});
     const QString first = dialog.table()->item(0, 1)->text();
@@ -265,6 +459,7 @@ void TestGlobalTmBrowser::deleteAsksFirst()
                                             "This affects all projects that use it and cannot be undone."));
 
     QCOMPARE(tm->totalCount(), 4 - deleted);
+    QTRY_VERIFY(!dialog.isReading());
     QCOMPARE(dialog.table()->rowCount(), 4 - deleted);
     QCOMPARE(infoText(&dialog), expectedInfo(4 - deleted, 4 - deleted, *tm));
     const QStringList left = column(dialog.table(), 1);
@@ -280,12 +475,15 @@ void TestGlobalTmBrowser::deletingAPairFallsBackToAll()
     QVERIFY(tm->upsert("en", "fr", "two", "deux"));
 
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     auto* combo = child<QComboBox>(&dialog, "pairsCombo");
     combo->setCurrentIndex(2); // en → fr
+    QTRY_VERIFY(!dialog.isReading());
     QCOMPARE(dialog.table()->rowCount(), 2);
     dialog.table()->selectAll();
     QCOMPARE(dialog.removeSelected(false), 2);
 
+    QTRY_VERIFY(!dialog.isReading());
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(column(dialog.table(), 2), QStringList{"eins"});
@@ -296,6 +494,7 @@ void TestGlobalTmBrowser::nothingSelectedAsksNothing()
     auto tm = openMemory();
     fill(*tm, "en", "de", 2);
     GlobalTmBrowserDialog dialog(tm, nullptr);
+    QTRY_VERIFY(!dialog.isReading());
     dialog.table()->clearSelection();
 
     TestSupport::DialogDriver driver;
@@ -313,6 +512,7 @@ void TestGlobalTmBrowser::deleteKeyOnlyInTable()
     GlobalTmBrowserDialog dialog(tm, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_VERIFY(!dialog.isReading());
 
     // In the search field Del edits the text and leaves the entries alone.
     auto* search = child<QLineEdit>(&dialog, "searchEdit");
@@ -330,13 +530,15 @@ void TestGlobalTmBrowser::deleteKeyOnlyInTable()
 
     // In the table it deletes the selection after the question.
     search->clear();
-    QTRY_COMPARE(dialog.table()->rowCount(), 3);
+    QTRY_VERIFY(!dialog.findChild<QTimer*>()->isActive());
+    QTRY_VERIFY(!dialog.isReading());
+    QCOMPARE(dialog.table()->rowCount(), 3);
     dialog.table()->setFocus();
     selectRows(dialog.table(), {0});
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); });
     QVERIFY(driver.waitDone());
     QTRY_COMPARE(tm->totalCount(), 2);
-    QCOMPARE(dialog.table()->rowCount(), 2);
+    QTRY_COMPARE(dialog.table()->rowCount(), 2);
 }
 
 MARLOVEX_TEST_MAIN(TestGlobalTmBrowser)

@@ -362,6 +362,7 @@ void TestSettingsDialog::browserDeletionsUpdateTheCounts()
     int rowsShown = -1;
     driver.push([&rowsShown](QWidget* w) {
         auto* browser = qobject_cast<GlobalTmBrowserDialog*>(w);
+        QVERIFY(QTest::qWaitFor([browser] { return !browser->isReading(); }));
         rowsShown = browser->table()->rowCount();
         browser->table()->selectRow(0);
         browser->removeSelected(false);

@@ -149,8 +149,11 @@ bool openDialog(const QString& kind, const QString& tableName, const DialogConte
         if (!open->memory->upsert(QStringLiteral("en"), QStringLiteral("de"), pair.first, pair.second))
             return false;
     }
-    open->dialog = std::make_unique<GlobalTmBrowserDialog>(open->memory);
-    return true;
+    auto browser = std::make_unique<GlobalTmBrowserDialog>(open->memory);
+    // Its rows are read on a thread of their own.
+    const bool read = QTest::qWaitFor([&browser] { return !browser->isReading(); });
+    open->dialog = std::move(browser);
+    return read;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "PlainText.h"
 #include "RowFitter.h"
 #include "RowMarginStyle.h"
+#include "TmRecordReader.h"
 #include "TranslationMemory.h"
 #include "ui_GlobalTmBrowserDialog.h"
 
@@ -39,6 +40,7 @@ GlobalTmBrowserDialog::GlobalTmBrowserDialog(std::shared_ptr<Marlovex::Translati
     rowFitter->followColumnWidths();
     ui->tmTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     ui->tmTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    ui->pairsCombo->addItem(tr("All language pairs"), QString());
 
     searchTimer->setSingleShot(true);
     searchTimer->setInterval(kSearchDelayMs);
@@ -52,25 +54,107 @@ GlobalTmBrowserDialog::GlobalTmBrowserDialog(std::shared_ptr<Marlovex::Translati
     shortcut->setContext(Qt::WidgetShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { removeSelected(true); });
 
-    loadPairs();
-    reload();
+    // Called on the reading thread; the rows are taken on this one.
+    reader = std::make_unique<Marlovex::TmRecordReader>(
+        [this] { QMetaObject::invokeMethod(this, &GlobalTmBrowserDialog::takeRead, Qt::QueuedConnection); });
+    startRead(true);
 }
 
-GlobalTmBrowserDialog::~GlobalTmBrowserDialog() = default;
+// The read is stopped before the dialog it reports to goes.
+GlobalTmBrowserDialog::~GlobalTmBrowserDialog()
+{
+    reader.reset();
+}
 
 QTableWidget* GlobalTmBrowserDialog::table() const
 {
     return ui->tmTable;
 }
 
-void GlobalTmBrowserDialog::loadPairs()
+void GlobalTmBrowserDialog::reload()
+{
+    startRead(false);
+}
+
+void GlobalTmBrowserDialog::startRead(bool withPairs)
+{
+    Marlovex::TmRecordQuery query;
+    const QStringList parts = ui->pairsCombo->currentData().toString().split(QLatin1Char('|'));
+    if (parts.size() == 2) {
+        query.sourceLanguage = parts.at(0);
+        query.targetLanguage = parts.at(1);
+    }
+    query.filter = ui->searchEdit->text();
+    query.limit = kRowLimit;
+    pairsWanted = pairsWanted || withPairs;
+    query.withPairs = pairsWanted;
+    reading = true;
+    replaceRows = true;
+    ui->infoLabel->setText(tr("Reading the global translation memory..."));
+    reader->start(tm->fileName(), query);
+}
+
+void GlobalTmBrowserDialog::takeRead()
+{
+    const Marlovex::TmRecordReader::Progress progress = reader->take();
+    if (replaceRows && (!progress.records.isEmpty() || progress.finished)) {
+        replaceRows = false;
+        ui->tmTable->clearContents();
+        ui->tmTable->setRowCount(0);
+        appendRecords(progress.records);
+    } else if (!progress.records.isEmpty()) {
+        appendRecords(progress.records);
+    }
+    if (!progress.finished)
+        return;
+    reading = false;
+    if (!progress.ok) {
+        ui->infoLabel->setText(tr("The global translation memory could not be read: %1").arg(progress.error));
+        return;
+    }
+    showCounts(progress.totalCount);
+    if (progress.pairsRead) {
+        pairsWanted = false;
+        showPairs(progress.pairs);
+    }
+}
+
+void GlobalTmBrowserDialog::appendRecords(const QList<Marlovex::TmRecord>& records)
+{
+    QTableWidget* view = ui->tmTable;
+    int row = view->rowCount();
+    view->setRowCount(row + int(records.size()));
+    for (const Marlovex::TmRecord& record : records) {
+        QTableWidgetItem* languages = plainTextCell(pairText(record.srcLang, record.tgtLang));
+        languages->setData(Qt::UserRole, record.id);
+        view->setItem(row, 0, languages);
+        view->setItem(row, 1, plainTextCell(record.source));
+        view->setItem(row, 2, plainTextCell(record.target));
+        view->setItem(row, 3, plainTextCell(QLocale().toString(record.updatedAt, QLocale::ShortFormat)));
+        ++row;
+    }
+    view->resizeColumnToContents(0);
+    view->resizeColumnToContents(3);
+    rowFitter->fit();
+}
+
+void GlobalTmBrowserDialog::showCounts(int total)
+{
+    const int shown = ui->tmTable->rowCount();
+    QString info =
+        tr("%1 of %2 entries shown  |  %3").arg(shown).arg(total).arg(QDir::toNativeSeparators(tm->path));
+    if (shown >= kRowLimit)
+        info += tr("  |  limited to %1 - refine the search").arg(kRowLimit);
+    ui->infoLabel->setText(info);
+}
+
+void GlobalTmBrowserDialog::showPairs(const QList<std::pair<QString, QString>>& pairs)
 {
     QComboBox* combo = ui->pairsCombo;
     const QString remembered = combo->currentIndex() >= 0 ? combo->currentData().toString() : QString();
     const bool wasBlocked = combo->blockSignals(true);
     combo->clear();
     combo->addItem(tr("All language pairs"), QString());
-    const QList<std::pair<QString, QString>> pairs = tm->languagePairs();
     for (const auto& pair : pairs)
         combo->addItem(pairText(pair.first, pair.second), pair.first + QLatin1Char('|') + pair.second);
     int index = 0;
@@ -82,42 +166,9 @@ void GlobalTmBrowserDialog::loadPairs()
     }
     combo->setCurrentIndex(index);
     combo->blockSignals(wasBlocked);
-}
-
-void GlobalTmBrowserDialog::reload()
-{
-    const QStringList parts = ui->pairsCombo->currentData().toString().split(QLatin1Char('|'));
-    QString source;
-    QString target;
-    if (parts.size() == 2) {
-        source = parts.at(0);
-        target = parts.at(1);
-    }
-    const QList<Marlovex::TmRecord> records = tm->records(source, target, ui->searchEdit->text(), kRowLimit);
-
-    QTableWidget* view = ui->tmTable;
-    view->clearContents();
-    view->setRowCount(int(records.size()));
-    for (int row = 0; row < records.size(); ++row) {
-        const Marlovex::TmRecord& record = records.at(row);
-        QTableWidgetItem* languages = plainTextCell(pairText(record.srcLang, record.tgtLang));
-        languages->setData(Qt::UserRole, record.id);
-        view->setItem(row, 0, languages);
-        view->setItem(row, 1, plainTextCell(record.source));
-        view->setItem(row, 2, plainTextCell(record.target));
-        view->setItem(row, 3, plainTextCell(QLocale().toString(record.updatedAt, QLocale::ShortFormat)));
-    }
-    view->resizeColumnToContents(0);
-    view->resizeColumnToContents(3);
-    rowFitter->fit();
-
-    QString info = tr("%1 of %2 entries shown  |  %3")
-                       .arg(records.size())
-                       .arg(tm->totalCount())
-                       .arg(QDir::toNativeSeparators(tm->path));
-    if (records.size() >= kRowLimit)
-        info += tr("  |  limited to %1 - refine the search").arg(kRowLimit);
-    ui->infoLabel->setText(info);
+    // The pair shown is gone (its last entries deleted): every pair's entries instead.
+    if (combo->itemData(index).toString() != remembered)
+        reload();
 }
 
 int GlobalTmBrowserDialog::removeSelected(bool confirm)
@@ -136,8 +187,10 @@ int GlobalTmBrowserDialog::removeSelected(bool confirm)
             != QMessageBox::Yes)
             return 0;
     }
+    // A running read holds a shared lock, which would keep the deletion from committing; what it
+    // read is outdated anyway.
+    reader->stop();
     const int removed = tm->remove(ids);
-    loadPairs();
-    reload();
+    startRead(true);
     return removed;
 }
