@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
 namespace Marlovex {
 
 namespace {
@@ -27,9 +31,15 @@ TmIndexBuilder::TmIndexBuilder(const QString& file, const QString& sourceLanguag
     : file(file)
     , sourceLanguage(sourceLanguage)
     , targetLanguage(targetLanguage)
-    , index(std::make_shared<TmCandidateIndex>())
-    , worker([this] { run(); })
 {
+    // Without a thread (the process is out of memory for its stack, or of threads) the build
+    // simply counts as failed for lack of resources.
+    try {
+        worker = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        outOfMemory = true;
+        done.store(true, std::memory_order_release);
+    }
 }
 
 TmIndexBuilder::~TmIndexBuilder()
@@ -45,10 +55,31 @@ TmIndexBuilder::~TmIndexBuilder()
     sqlite3_close(connection);
 }
 
+// Running out of memory is caught here, where the build runs: left to itself it would end the
+// program. The helper threads of the read pass their failures on to this one.
 void TmIndexBuilder::run()
 {
-    build();
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        giveUp();
+    } catch (const std::length_error&) {
+        giveUp();
+    } catch (const std::system_error&) {
+        giveUp();
+    }
     done.store(true, std::memory_order_release);
+}
+
+// What the failed build holds goes back at once: the index as far as it came, and the read
+// transaction, which would hold back the commits of other connections.
+void TmIndexBuilder::giveUp()
+{
+    outOfMemory = true;
+    read = false;
+    index.reset();
+    if (connection && !sqlite3_get_autocommit(connection))
+        sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TmIndexBuilder::build()
@@ -69,6 +100,7 @@ void TmIndexBuilder::build()
     // One read transaction: the rows and the data version belong to the same moment.
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
+    index = std::make_shared<TmCandidateIndex>();
     QString error;
     read = TmCandidateIndex::load(db, sourceLanguage, targetLanguage, index.get(), &error);
     readVersion = dataVersion(db);

@@ -34,16 +34,21 @@ public:
     std::shared_ptr<TmCandidateIndex> takeRead();
     // Whether take() would return at once.
     bool finished() const { return done.load(std::memory_order_acquire); }
+    // Known once taken: the build failed for lack of memory (or of a thread to run on). What it had
+    // allocated is given back; reading the memory again would only fail the same way.
+    bool ranOutOfMemory() const { return outOfMemory; }
 
 private:
     void run();
     void build();
+    void giveUp();
 
     QString file;
     QString sourceLanguage;
     QString targetLanguage;
     std::shared_ptr<TmCandidateIndex> index;
     bool read = false;
+    bool outOfMemory = false;
     qint64 readVersion = -1;
     // Guards connection against an interrupt while it opens or closes.
     std::mutex lock;

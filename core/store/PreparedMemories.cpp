@@ -4,6 +4,8 @@
 #include "StoreHelpers.h"
 #include "TranslationMemory.h"
 
+#include <QDebug>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -131,7 +133,18 @@ void PreparedMemories::globalAttached()
 {
     global.indexes.clear();
     global.builds.clear();
+    globalTooLarge = false;
     startGlobalBuilds();
+}
+
+void PreparedMemories::noteGlobalOutOfMemory()
+{
+    if (!globalTooLarge && owner.globalTm)
+        qWarning().noquote() << "Global TM too large for the memory available, its suggestions are off:"
+                             << owner.globalTm->path;
+    globalTooLarge = true;
+    global.indexes.clear();
+    global.builds.clear();
 }
 
 // The memory's candidates for every target language of the project are prepared off this
@@ -173,7 +186,7 @@ bool PreparedMemories::globalReady(const QString& targetLanguage)
 {
     const TranslationMemory* memory = owner.globalTm.get();
     // Inside a batch only the memory's own connection sees what was written: the lookup reads it.
-    if (!memory || memory->insideBatch())
+    if (!memory || globalTooLarge || memory->insideBatch())
         return true;
     const quint64 writes = memory->writeCount();
     qint64 dataVersion = -1;
@@ -187,7 +200,7 @@ bool PreparedMemories::globalReady(const QString& targetLanguage)
     int staleBuilds = 0;
     if (state == Preparation::BuildUsable) {
         staleBuilds = global.builds.constFind(targetLanguage)->staleBuilds + 1;
-        if (takeGlobalBuild(targetLanguage, true, writes, dataVersion))
+        if (takeGlobalBuild(targetLanguage, true, writes, dataVersion) || globalTooLarge)
             return true;
     }
     // Commits of other programs that keep landing during the read: the lookup reads it itself.
@@ -296,6 +309,8 @@ std::shared_ptr<TmCandidateIndex> PreparedMemories::takeGlobalBuild(const QStrin
     const Build started = build.value();
     global.builds.erase(build);
     std::shared_ptr<TmCandidateIndex> index = usable ? started.builder->take() : nullptr;
+    if (usable && started.builder->ranOutOfMemory())
+        noteGlobalOutOfMemory();
     if (index && dataVersion >= 0)
         global.indexes.insert(targetLanguage, {index, owner.globalTm, writes, dataVersion, false, false, {}});
     return index;
@@ -304,7 +319,7 @@ std::shared_ptr<TmCandidateIndex> PreparedMemories::takeGlobalBuild(const QStrin
 std::shared_ptr<TmCandidateIndex> PreparedMemories::globalIndex(const QString& targetLanguage)
 {
     const std::shared_ptr<TranslationMemory>& memory = owner.globalTm;
-    if (!memory)
+    if (!memory || globalTooLarge)
         return {};
     const quint64 writes = memory->writeCount();
     const qint64 dataVersion = memory->dataVersion();
@@ -319,6 +334,8 @@ std::shared_ptr<TmCandidateIndex> PreparedMemories::globalIndex(const QString& t
     // a commit after them shows at the next request, one before them in the check.
     if (auto built = takeGlobalBuild(targetLanguage, state == Preparation::BuildUsable, writes, dataVersion))
         return built;
+    if (globalTooLarge)
+        return {};
     auto index = std::make_shared<TmCandidateIndex>();
     // A failed read is tried again at the next request rather than kept.
     if (!memory->loadIndex(owner.sourceLanguage, targetLanguage, index.get()))

@@ -45,13 +45,18 @@ public:
     // The candidates as the file holds them now. A failed read gives an empty index, and is tried
     // again at the next request.
     std::shared_ptr<TmCandidateIndex> projectIndex(const QString& targetLanguage);
-    // Null when no global memory is attached.
+    // Null when no global memory is attached or it ran out of memory. Out of memory while it reads
+    // the memory itself ends it with the standard library's exception.
     std::shared_ptr<TmCandidateIndex> globalIndex(const QString& targetLanguage);
     // Whether the project memory's prepared rows came in source order, so that an entry read back
     // later visits in its place.
     bool projectInSourceOrder(const QString& targetLanguage) const;
     // Forgets what was prepared for the language: a row read back had changed meanwhile.
     void drop(const QString& targetLanguage);
+    // A preparation of the attached global memory ran out of memory (here or in the background):
+    // it gives no candidates and is not prepared again until a memory is attached again.
+    void noteGlobalOutOfMemory();
+    bool globalOutOfMemory() const { return globalTooLarge; }
 
 private:
     // What a prepared index or a background build of a language is worth now.
@@ -149,6 +154,7 @@ private:
     const Project& owner;
     Memory project;
     Memory global{{}, {}, true};
+    bool globalTooLarge = false;
 };
 
 } // namespace Marlovex
