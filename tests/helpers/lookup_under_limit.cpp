@@ -2,25 +2,26 @@
 // have the preparation of a memory run out of memory and see what the project does then.
 // Usage: lookup_under_limit WARM_PROJECT WARM_MEMORY PROJECT MEMORY HEADROOM_MIB SOURCE [write]
 // First the warm-up project is looked up with the warm-up memory attached, so that the threads
-// and heaps of a preparation exist before the limit is measured: the limit is the peak address
-// space so far plus HEADROOM_MIB. Under it the project is opened and looked up with the memory
-// attached ("write": after a write to the memory, which leaves its preparation to the lookup's
-// own thread), its first document pre-translated into de, the limit lifted and the memory
-// attached again. Prints one line per step, "step: result"; a result is the targets of the
+// and heaps of a preparation exist before the limit is measured: the limit is the address space
+// reserved then plus HEADROOM_MIB. Under it the project is opened and looked up with the memory
+// attached: once the project memory's preparation is done, and the memory's preparation in the
+// background is done too, or with "write" after a write to the memory, which leaves its
+// preparation to the lookup's own thread. Then its first document is pre-translated into de, the
+// limit lifted and the memory attached again. Prints one line per step, "step: result"; a result is the targets of the
 // suggestions, a global one marked "@g", and a failure's message.
+#include "AddressSpaceLimit.h"
 #include "Project.h"
 #include "TranslationMemory.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace Marlovex;
 
@@ -39,29 +40,6 @@ struct Arguments
     QString source;
     bool write = false;
 };
-
-// A field of /proc/self/status in bytes, -1 when unknown.
-qint64 statusBytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').constFirst().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-bool setAddressSpace(rlim_t bytes)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0)
-        return false;
-    limit.rlim_cur = std::min(bytes, limit.rlim_max);
-    return setrlimit(RLIMIT_AS, &limit) == 0;
-}
 
 void print(const char* step, const QString& result, const Project& project)
 {
@@ -101,7 +79,7 @@ std::shared_ptr<TranslationMemory> openMemory(const QString& path)
     return memory;
 }
 
-bool warmUp(const Arguments& arguments)
+bool warmUp(const Arguments& arguments, std::optional<TestSupport::AddressSpaceLimit>* limit)
 {
     const auto project = openProject(arguments.warmProject);
     const auto memory = openMemory(arguments.warmMemory);
@@ -109,28 +87,34 @@ bool warmUp(const Arguments& arguments)
         return false;
     project->setGlobalTm(memory);
     print("warm-up", suggestions(*project, arguments.source), *project);
-    const qint64 peak = statusBytes("VmPeak");
-    return peak >= 0 && setAddressSpace(rlim_t(peak + arguments.headroom));
+    limit->emplace(arguments.headroom);
+    return (*limit)->active();
 }
 
-bool lookUpUnderLimit(const Arguments& arguments)
+bool lookUpUnderLimit(const Arguments& arguments, TestSupport::AddressSpaceLimit* limit)
 {
     const auto project = openProject(arguments.project);
     const auto memory = openMemory(arguments.memory);
     if (!project || !memory)
         return false;
+    // One preparation at a time, so that none takes the room another one needs.
+    print("project memory", suggestions(*project, arguments.source), *project);
     project->setGlobalTm(memory);
-    if (arguments.write && !memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("unrelated"),
-                                           QStringLiteral("anders")))
-        return false;
+    if (arguments.write) {
+        if (!memory->upsert(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("unrelated"),
+                            QStringLiteral("anders")))
+            return false;
+    } else {
+        while (!project->tmMatchesReady(QStringLiteral("de")))
+            QThread::msleep(10);
+    }
     print("under the limit", suggestions(*project, arguments.source), *project);
     print("global memory off", project->globalTmTooLarge() ? QStringLiteral("yes") : QStringLiteral("no"), *project);
     print("next lookup", suggestions(*project, arguments.source), *project);
     const qint64 document = project->documents().constFirst().id;
     print("pre-translated",
           QString::number(project->applyTranslationMemory(document, QStringLiteral("de"), 0.75)), *project);
-    if (!setAddressSpace(RLIM_INFINITY))
-        return false;
+    limit->lift();
     print("limit lifted", suggestions(*project, arguments.source), *project);
     project->setGlobalTm(memory);
     print("attached again", suggestions(*project, arguments.source), *project);
@@ -157,10 +141,11 @@ int main(int argc, char* argv[])
     arguments.warmMemory = QString::fromLocal8Bit(argv[2]);
     arguments.project = QString::fromLocal8Bit(argv[3]);
     arguments.memory = QString::fromLocal8Bit(argv[4]);
-    arguments.headroom = QByteArray(argv[5]).toLongLong() * 1024 * 1024;
+    arguments.headroom = QByteArray(argv[5]).toLongLong();
     arguments.source = QString::fromLocal8Bit(argv[6]);
     arguments.write = argc == 8 && QByteArray(argv[7]) == "write";
-    if (!warmUp(arguments) || !lookUpUnderLimit(arguments))
+    std::optional<TestSupport::AddressSpaceLimit> limit;
+    if (!warmUp(arguments, &limit) || !lookUpUnderLimit(arguments, &*limit))
         return 1;
     return 0;
 }

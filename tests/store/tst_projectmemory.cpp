@@ -1,3 +1,4 @@
+#include "GeneratedMemory.h"
 #include "LockHolder.h"
 #include "Project.h"
 #include "SideConnection.h"
@@ -183,37 +184,6 @@ bool breakLongTarget(const QString& path, char filler)
     return broken && file.seek(0) && file.write(bytes) == bytes.size();
 }
 
-// Adds `rows` generated entries of some 25 words to the table tm of the database at path (a
-// project or a global memory), in one statement, so that a large memory takes seconds.
-bool addGeneratedEntries(const QString& path, int rows)
-{
-    TestSupport::SideConnection side(path);
-    const bool written = side.run(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                       "INSERT INTO tm(src_lang, tgt_lang, source, target, updated_at) "
-                       "SELECT 'en', 'de', printf('Entry %d of the generated memory reads a%d b%d c%d d%d e%d f%d "
-                       "g%d h%d i%d j%d k%d l%d m%d n%d o%d p%d q%d r%d s%d', i, i % 101, i % 103, i % 107, "
-                       "i % 109, i % 113, i % 127, i % 131, i % 137, i % 139, i % 149, i % 151, i % 157, "
-                       "i % 163, i % 167, i % 173, i % 179, i % 181, i % 191, i % 193), "
-                       "printf('Eintrag %d', i), '2024-01-01T00:00:00Z' FROM n")
-            .arg(rows));
-    if (!written)
-        qWarning("%s", qPrintable(side.lastError));
-    return written;
-}
-
-// A global memory with the one entry given and `rows` generated ones.
-bool writeGlobalMemory(const QString& path, const QString& source, const QString& target, int rows)
-{
-    QString error;
-    const auto memory = TranslationMemory::open(path, &error);
-    if (!memory || !memory->upsert(QStringLiteral("en"), QStringLiteral("de"), source, target)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    return addGeneratedEntries(path, rows);
-}
-
 // A project with the document "Open the project file now / Save the whole document now" in de,
 // the two entries of the project memory that match its rows, and `rows` generated ones.
 QString writeProject(const QString& name, int rows)
@@ -233,7 +203,7 @@ QString writeProject(const QString& name, int rows)
         return {};
     }
     project.reset();
-    return rows == 0 || addGeneratedEntries(path, rows) ? path : QString();
+    return rows == 0 || TestSupport::addGeneratedEntries(path, rows) ? path : QString();
 }
 
 } // namespace
@@ -787,7 +757,7 @@ QString TestProjectMemory::limitFile(const QString& name)
         path = writeProject(large ? QStringLiteral("large") : QStringLiteral("small"), rows);
     } else {
         path = TestSupport::tempFolder() + "/global.sqlite";
-        if (!writeGlobalMemory(path, QStringLiteral("Open the project file today"),
+        if (!TestSupport::writeGeneratedMemory(path, QStringLiteral("Open the project file today"),
                                large ? QStringLiteral("Heute") : QStringLiteral("Heute (klein)"), rows))
             path.clear();
     }
@@ -801,7 +771,8 @@ void TestProjectMemory::memoryBeyondTheAddressSpace_data()
     QTest::addColumn<bool>("largeProject");
     QTest::addColumn<bool>("write");
     QTest::addColumn<QStringList>("expected");
-    const QStringList globalOff{"under the limit: Projektdatei öffnen",
+    const QStringList globalOff{"project memory: Projektdatei öffnen",
+                                "under the limit: Projektdatei öffnen",
                                 "global memory off: yes",
                                 "next lookup: Projektdatei öffnen",
                                 "pre-translated: 2",
@@ -812,7 +783,8 @@ void TestProjectMemory::memoryBeyondTheAddressSpace_data()
     QTest::newRow("global memory, prepared on the lookup's thread") << false << true << globalOff;
     const QString failed = QStringLiteral(" (Not enough memory to look up the translation memory.)");
     QTest::newRow("project memory") << true << false
-                                    << QStringList{"under the limit:" + failed,
+                                    << QStringList{"project memory:" + failed,
+                                                   "under the limit:" + failed,
                                                    "global memory off: no",
                                                    "next lookup:" + failed,
                                                    "pre-translated: -1" + failed,
@@ -822,7 +794,7 @@ void TestProjectMemory::memoryBeyondTheAddressSpace_data()
 }
 
 // A process whose address space cannot hold the preparation of the large memory (the helper sets
-// its limit 32 MiB above what a preparation of a small memory took) goes on. A global memory's
+// its limit 32 MiB above what it has reserved once a small one was prepared) goes on. A global memory's
 // suggestions are then off, once and until it is attached again (the limit lifted by then, so that
 // a new try would show); the project memory's suggestions and pre-translation go on. A project
 // memory that does not fit fails the lookups and the pre-translation cleanly, and is read again
