@@ -154,6 +154,7 @@ void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelInd
         hits = project->glossaryHits(row.source, currentTarget);
     }
     ui->editor->setSegment(row, matches, hits, !currentTarget.isEmpty());
+    reportGlobalTmTooLarge();
 }
 
 void MainWindow::fillSuggestionsWhenReady(int row, qint64 segmentId, const QString& language, quint64 request)
@@ -169,6 +170,7 @@ void MainWindow::fillSuggestionsWhenReady(int row, qint64 segmentId, const QStri
         }
         const QString& source = model->rows.at(row).source;
         ui->editor->setSuggestions(project->tmMatches(source, language, kSuggestionThreshold, kSuggestionLimit));
+        reportGlobalTmTooLarge();
     });
 }
 
