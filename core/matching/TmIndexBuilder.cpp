@@ -32,14 +32,17 @@ TmIndexBuilder::TmIndexBuilder(const QString& file, const QString& sourceLanguag
     , sourceLanguage(sourceLanguage)
     , targetLanguage(targetLanguage)
 {
-    // Without a thread (the process is out of memory for its stack, or of threads) the build
-    // simply counts as failed for lack of resources.
+    // Without a thread (no memory left for its stack or its state, or no threads left) the
+    // build simply counts as failed for lack of resources.
     try {
         worker = std::thread([this] { run(); });
     } catch (const std::system_error&) {
-        outOfMemory = true;
-        done.store(true, std::memory_order_release);
+        giveUp();
+    } catch (const std::bad_alloc&) {
+        giveUp();
     }
+    if (outOfMemory)
+        done.store(true, std::memory_order_release);
 }
 
 TmIndexBuilder::~TmIndexBuilder()
