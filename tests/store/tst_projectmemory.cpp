@@ -757,8 +757,8 @@ QString TestProjectMemory::limitFile(const QString& name)
         path = writeProject(large ? QStringLiteral("large") : QStringLiteral("small"), rows);
     } else {
         path = TestSupport::tempFolder() + "/global.sqlite";
-        if (!TestSupport::writeGeneratedMemory(path, QStringLiteral("Open the project file today"),
-                               large ? QStringLiteral("Heute") : QStringLiteral("Heute (klein)"), rows))
+        const QString target = large ? QStringLiteral("Heute") : QStringLiteral("Heute (klein)");
+        if (!TestSupport::writeGeneratedMemory(path, QStringLiteral("Open the project file today"), target, rows))
             path.clear();
     }
     if (!path.isEmpty())
@@ -794,11 +794,11 @@ void TestProjectMemory::memoryBeyondTheAddressSpace_data()
 }
 
 // A process whose address space cannot hold the preparation of the large memory (the helper sets
-// its limit 32 MiB above what it has reserved once a small one was prepared) goes on. A global memory's
-// suggestions are then off, once and until it is attached again (the limit lifted by then, so that
-// a new try would show); the project memory's suggestions and pre-translation go on. A project
-// memory that does not fit fails the lookups and the pre-translation cleanly, and is read again
-// at the next one.
+// its limit 32 MiB above what it has reserved once a small one was prepared) goes on. A global
+// memory's suggestions are then off, said once, until it is attached again (the limit lifted by
+// then, so that a new try would show); the project memory's suggestions and pre-translation go on.
+// A project memory that does not fit fails the lookups and the pre-translation cleanly, and is
+// read again at the next one.
 void TestProjectMemory::memoryBeyondTheAddressSpace()
 {
     QFETCH(bool, largeProject);
