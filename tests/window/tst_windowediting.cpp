@@ -444,8 +444,8 @@ void TestWindowEditing::globalMemoryTooLargeIsReportedOnce()
         dialog->findChild<QLineEdit*>(QStringLiteral("tmPathEdit"))->setText(large);
         QVERIFY(TestSupport::pressButton(dialog, QMessageBox::Save));
     });
-    // Room for more messages than the one expected, so that a second one cannot block the test.
-    for (int i = 0; i < 3; ++i)
+    // Room for a message at every row change and more, so that a repeated one cannot block the test.
+    for (int i = 0; i < 8; ++i)
         driver.pushMessageBox();
     QTimer::singleShot(0, window.get(), &MainWindow::showSettings);
     QTRY_VERIFY_WITH_TIMEOUT(project()->globalTmTooLarge(), 60000);
