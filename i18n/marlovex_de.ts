@@ -938,6 +938,14 @@ Der globale Übersetzungsspeicher ist für diese Sitzung deaktiviert.</translati
         <source>Cannot overwrite %1: it is the open project&apos;s file.</source>
         <translation>%1 kann nicht überschrieben werden: Es ist die Datei des geöffneten Projekts.</translation>
     </message>
+    <message>
+        <source>The global translation memory %1 is too large for the memory available, so its suggestions are turned off. Suggestions and pre-translation from the project memory go on.
+
+It is tried again when a project is opened or another global memory is chosen in the settings.</source>
+        <translation>Der globale Übersetzungsspeicher %1 ist zu groß für den verfügbaren Arbeitsspeicher, daher sind seine Vorschläge abgeschaltet. Vorschläge und Vorübersetzung aus dem Projekt-Übersetzungsspeicher gehen weiter.
+
+Er wird erneut versucht, wenn ein Projekt geöffnet oder in den Einstellungen ein anderer globaler Übersetzungsspeicher gewählt wird.</translation>
+    </message>
 </context>
 <context>
     <name>Marlovex::CommandEngine</name>

@@ -2,6 +2,7 @@
 
 #include "EditDistance.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -15,6 +16,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace Marlovex {
 
@@ -50,16 +53,19 @@ int helperCount()
     return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
 }
 
-// Runs fn(0) .. fn(count - 1), fn(0) on the calling thread, and returns when all have.
+// Runs fn(0) .. fn(count - 1), fn(0) on the calling thread, and returns when all have. A helper
+// that fails (out of memory) fails the call on the calling thread, through its future; so does a
+// helper that cannot be started. Either way no helper is still running when the call returns.
 template<typename Fn>
 void runHelpers(int count, const Fn& fn)
 {
-    std::vector<std::thread> threads;
+    std::vector<std::future<void>> helpers;
+    helpers.reserve(size_t(std::max(count - 1, 0)));
     for (int i = 1; i < count; ++i)
-        threads.emplace_back([&fn, i] { fn(i); });
+        helpers.push_back(std::async(std::launch::async, [&fn, i] { fn(i); }));
     fn(0);
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::future<void>& helper : helpers)
+        helper.get();
 }
 
 bool isAscii(const char* text, int bytes)
@@ -154,6 +160,8 @@ struct TmCandidateIndex::Arena
         used = (used + align - 1) & ~(align - 1);
         if (chunks.empty() || used + bytes > chunks.back().second) {
             const size_t size = std::max(chunk, bytes);
+            // Room for the block first: a block is never lost to a failed append.
+            chunks.reserve(chunks.size() + 1);
             chunks.emplace_back(static_cast<char*>(allocateBlock(size)), size);
             used = 0;
             chunk = std::min(chunk * 2, std::max(chunk, kLargestChunk));
@@ -442,18 +450,13 @@ void TmCandidateIndex::absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& pa
         }
         total += piece.entries.size();
     }
-    std::vector<std::thread> helpers;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        helpers.emplace_back([&parts, &renumber, p] {
-            for (const Entry& entry : parts[p]->entries) {
-                qint32* tokens = const_cast<qint32*>(entry.tokens);
-                for (int i = 0; i < entry.tokenCount; ++i)
-                    tokens[i] = renumber[p][size_t(tokens[i])];
-            }
-        });
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
+    runHelpers(int(parts.size()), [&parts, &renumber](int p) {
+        for (const Entry& entry : parts[size_t(p)]->entries) {
+            qint32* tokens = const_cast<qint32*>(entry.tokens);
+            for (int i = 0; i < entry.tokenCount; ++i)
+                tokens[i] = renumber[size_t(p)][size_t(tokens[i])];
+        }
+    });
 
     entries.reserve(entries.size() + total);
     if (slotCountFor(entries.size() + total) > sourceSlots.size()) {
@@ -991,13 +994,23 @@ TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)
         parts.push_back(std::make_unique<TmCandidateIndex>());
         parts.back()->part = true;
     }
-    for (int p = 0; p < helpers; ++p)
-        workers.emplace_back([this, p] { run(p); });
 }
 
+// A feeder that was not finished (a failed read, or a failure on the way) gives up what it has.
 TmCandidateIndex::Feeder::~Feeder()
 {
-    finish();
+    abandon();
+}
+
+// The helpers start with the first batch rather than in the constructor: a helper that cannot be
+// started then fails the read on the reader's thread, and the destructor stops those already
+// running.
+void TmCandidateIndex::Feeder::start()
+{
+    started = true;
+    workers.reserve(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p)
+        workers.push_back(std::async(std::launch::async, [this, p] { run(int(p)); }));
 }
 
 void TmCandidateIndex::Feeder::add(qint64 rowid, const char* text, int bytes)
@@ -1011,12 +1024,25 @@ void TmCandidateIndex::Feeder::add(qint64 rowid, const char* text, int bytes)
 
 void TmCandidateIndex::Feeder::hand()
 {
+    if (!started)
+        start();
+    bool stopped = false;
     {
         std::unique_lock<std::mutex> guard(lock);
-        room.wait(guard, [this] { return queue.size() < kQueuedBatches; });
-        filling.number = batches.size();
-        batches.push_back({-1, int(filling.rowids.size())});
-        queue.push_back(std::move(filling));
+        room.wait(guard, [this] { return queue.size() < kQueuedBatches || stoppedHelpers > 0; });
+        stopped = stoppedHelpers > 0;
+        if (stopped) {
+            queue.clear();
+        } else {
+            filling.number = batches.size();
+            batches.push_back({-1, int(filling.rowids.size())});
+            queue.push_back(std::move(filling));
+        }
+    }
+    // Only a failure stops a helper before the end; joining passes it on.
+    if (stopped) {
+        join();
+        return;
     }
     ready.notify_one();
     filling = Batch();
@@ -1024,20 +1050,25 @@ void TmCandidateIndex::Feeder::hand()
 
 void TmCandidateIndex::Feeder::finish()
 {
-    if (workers.empty())
-        return;
     if (!filling.rowids.empty())
         hand();
+    join();
+    index->absorb(parts, batches);
+    index->finish();
+}
+
+// A helper's failure (out of memory) goes on from here, on the reader's thread, through its
+// future.
+void TmCandidateIndex::Feeder::join()
+{
     {
         const std::lock_guard<std::mutex> guard(lock);
         done = true;
     }
     ready.notify_all();
-    for (std::thread& worker : workers)
-        worker.join();
+    for (std::future<void>& worker : workers)
+        worker.get();
     workers.clear();
-    index->absorb(parts, batches);
-    index->finish();
 }
 
 void TmCandidateIndex::Feeder::abandon()
@@ -1048,13 +1079,24 @@ void TmCandidateIndex::Feeder::abandon()
         done = true;
     }
     ready.notify_all();
-    for (std::thread& worker : workers)
-        worker.join();
+    // A future whose failure was passed on is no longer valid.
+    for (std::future<void>& worker : workers) {
+        if (worker.valid())
+            worker.wait();
+    }
     workers.clear();
 }
 
 void TmCandidateIndex::Feeder::run(int part)
 {
+    // However the helper ends, the reader no longer waits for room from it.
+    const auto leaving = qScopeGuard([this] {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ++stoppedHelpers;
+        }
+        room.notify_all();
+    });
     TmCandidateIndex& piece = *parts[size_t(part)];
     for (;;) {
         Batch batch;

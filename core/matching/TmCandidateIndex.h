@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -45,7 +46,9 @@ public:
 
     // Prepares entries on helper threads while the caller is still reading them: each helper
     // fills a part of its own, and finish() joins the parts in the order the entries were given
-    // and prepares the word lists. The index is usable only once finish() has returned.
+    // and prepares the word lists. The index is usable only once finish() has returned. A helper
+    // that runs out of memory, or cannot be started, fails add() or finish() on the caller's
+    // thread with its std::bad_alloc or std::system_error.
     class Feeder
     {
     public:
@@ -68,7 +71,9 @@ public:
             std::vector<int> ends;
             size_t number = 0;
         };
+        void start();
         void hand();
+        void join();
         void run(int part);
 
         TmCandidateIndex* index;
@@ -82,7 +87,10 @@ public:
         // The reader waits for room in the queue.
         std::condition_variable room;
         bool done = false;
-        std::vector<std::thread> workers;
+        bool started = false;
+        // Helpers that have ended; before done is set only a failed one ends.
+        int stoppedHelpers = 0;
+        std::vector<std::future<void>> workers;
     };
 
     TmCandidateIndex();
@@ -135,7 +143,8 @@ public:
 
     // Reads the row id and source of every memory row of the language pair, in the order in
     // which "SELECT source, target FROM tm WHERE src_lang=? AND tgt_lang=?" returns them, and
-    // prepares them. False with the driver's message when the read fails.
+    // prepares them. False with the driver's message when the read fails. Running out of memory
+    // (or of threads) ends it with the standard library's exception, on the caller's thread.
     static bool load(const QSqlDatabase& db, const QString& sourceLanguage, const QString& targetLanguage,
                      TmCandidateIndex* index, QString* error);
     static bool load(sqlite3* db, const QString& sourceLanguage, const QString& targetLanguage,

@@ -5,22 +5,15 @@
 
 #include <sqlite3.h>
 
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
 namespace Marlovex {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-
-qint64 dataVersion(sqlite3* db)
-{
-    sqlite3_stmt* statement = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        version = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return version;
-}
 
 } // namespace
 
@@ -28,9 +21,18 @@ TmIndexBuilder::TmIndexBuilder(const QString& file, const QString& sourceLanguag
     : file(file)
     , sourceLanguage(sourceLanguage)
     , targetLanguage(targetLanguage)
-    , index(std::make_shared<TmCandidateIndex>())
-    , worker([this] { run(); })
 {
+    // Without a thread (no memory left for its stack or its state, or no threads left) the
+    // build simply counts as failed for lack of resources.
+    try {
+        worker = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        giveUp();
+    } catch (const std::bad_alloc&) {
+        giveUp();
+    }
+    if (outOfMemory)
+        done.store(true, std::memory_order_release);
 }
 
 TmIndexBuilder::~TmIndexBuilder()
@@ -47,10 +49,31 @@ TmIndexBuilder::~TmIndexBuilder()
     BackgroundRelease::hand(std::move(index));
 }
 
+// Running out of memory is caught here, where the build runs: left to itself it would end the
+// program. The helper threads of the read pass their failures on to this one.
 void TmIndexBuilder::run()
 {
-    build();
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        giveUp();
+    } catch (const std::length_error&) {
+        giveUp();
+    } catch (const std::system_error&) {
+        giveUp();
+    }
     done.store(true, std::memory_order_release);
+}
+
+// What the failed build holds goes back at once: the index as far as it came, and the read
+// transaction, which would hold back the commits of other connections.
+void TmIndexBuilder::giveUp()
+{
+    outOfMemory = true;
+    read = false;
+    index.reset();
+    if (connection && !sqlite3_get_autocommit(connection))
+        sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TmIndexBuilder::build()
@@ -68,27 +91,17 @@ void TmIndexBuilder::build()
         connection = db;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // One read transaction: the rows and the data version belong to the same moment.
+    // One read transaction: the rows belong to one moment.
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
+    index = std::make_shared<TmCandidateIndex>();
     QString error;
     read = TmCandidateIndex::load(db, sourceLanguage, targetLanguage, index.get(), &error);
-    readVersion = dataVersion(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (read) {
         readMaxRowid = index->maxRowid();
         readSourceOrder = index->inSourceOrder();
     }
-}
-
-std::shared_ptr<TmCandidateIndex> TmIndexBuilder::take()
-{
-    std::shared_ptr<TmCandidateIndex> built = takeRead();
-    // The connection is idle now: any commit of another connection since the read, this
-    // process's included, has changed its data version.
-    if (!built || readVersion < 0 || dataVersion(connection) != readVersion)
-        return {};
-    return built;
 }
 
 std::shared_ptr<TmCandidateIndex> TmIndexBuilder::takeRead()

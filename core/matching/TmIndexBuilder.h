@@ -26,30 +26,29 @@ public:
     TmIndexBuilder(const TmIndexBuilder&) = delete;
     TmIndexBuilder& operator=(const TmIndexBuilder&) = delete;
 
-    // Waits for the build. The index, or null when the read failed or another connection has
-    // committed since the rows were read (the caller then reads them itself).
-    std::shared_ptr<TmCandidateIndex> take();
     // Waits for the build. The index as it was read, whatever was committed since; null when the
     // read failed.
     std::shared_ptr<TmCandidateIndex> takeRead();
-    // Whether take() would return at once.
+    // Whether takeRead() would return at once.
     bool finished() const { return done.load(std::memory_order_acquire); }
-    // After takeRead: the data version of the moment the rows were read (-1 when unknown), the
-    // largest row id read, and whether the rows came in source order.
-    qint64 dataVersionRead() const { return readVersion; }
+    // After takeRead: the largest row id read, and whether the rows came in source order.
     qint64 maxRowidRead() const { return readMaxRowid; }
     bool readInSourceOrder() const { return readSourceOrder; }
+    // Known once taken: the build failed for lack of memory (or of a thread to run on). What it had
+    // allocated is given back; reading the memory again would only fail the same way.
+    bool ranOutOfMemory() const { return outOfMemory; }
 
 private:
     void run();
     void build();
+    void giveUp();
 
     QString file;
     QString sourceLanguage;
     QString targetLanguage;
     std::shared_ptr<TmCandidateIndex> index;
     bool read = false;
-    qint64 readVersion = -1;
+    bool outOfMemory = false;
     qint64 readMaxRowid = 0;
     bool readSourceOrder = false;
     // Guards connection against an interrupt while it opens or closes.

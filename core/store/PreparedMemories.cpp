@@ -5,6 +5,8 @@
 #include "StoreHelpers.h"
 #include "TranslationMemory.h"
 
+#include <QDebug>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -128,11 +130,26 @@ bool PreparedMemories::takeProjectBuild(const QString& targetLanguage, bool usab
 
 void PreparedMemories::globalAttached()
 {
+    releaseGlobal();
+    globalTooLarge = false;
+    startGlobalBuilds();
+}
+
+void PreparedMemories::releaseGlobal()
+{
     for (GlobalIndex& prepared : globalIndexes)
         BackgroundRelease::hand(std::move(prepared.index));
     globalIndexes.clear();
     globalBuilds.clear();
-    startGlobalBuilds();
+}
+
+void PreparedMemories::noteGlobalOutOfMemory()
+{
+    if (!globalTooLarge && owner.globalTm)
+        qWarning().noquote() << "Global TM too large for the memory available, its suggestions are off:"
+                             << owner.globalTm->path;
+    globalTooLarge = true;
+    releaseGlobal();
 }
 
 // The memory's candidates for every target language of the project are prepared off this
@@ -267,6 +284,8 @@ bool PreparedMemories::takeGlobalBuild(const QString& targetLanguage)
     lastGlobalBuildMs = build.started.elapsed();
     GlobalIndex taken;
     taken.index = build.builder->takeRead();
+    if (build.builder->ranOutOfMemory())
+        noteGlobalOutOfMemory();
     if (!taken.index)
         return false;
     taken.writes = build.writes;
@@ -348,7 +367,8 @@ void PreparedMemories::verifyGlobalLater(const QString& targetLanguage)
 
 PreparedMemories::GlobalState PreparedMemories::prepareGlobal(const QString& targetLanguage, bool waits)
 {
-    if (!owner.globalTm)
+    // A memory too large to prepare gives no candidates until one is attached again.
+    if (!owner.globalTm || globalTooLarge)
         return GlobalState::Ready;
     const bool held = globalIndexes.contains(targetLanguage);
     if (!held && !globalBuilds.contains(targetLanguage))
@@ -363,10 +383,13 @@ PreparedMemories::GlobalState PreparedMemories::prepareGlobal(const QString& tar
             return GlobalState::Pending;
         }
     }
+    // Taking the build may have found the memory too large.
+    const auto prepared = globalIndexes.find(targetLanguage);
+    if (globalTooLarge || prepared == globalIndexes.end())
+        return globalTooLarge ? GlobalState::Ready : GlobalState::Failed;
     // A lookup reads whatever was added; the window's question leaves a large batch to the
     // background.
-    const GlobalState state =
-        catchUpGlobal(globalIndexes.find(targetLanguage).value(), targetLanguage, waits ? -1 : kCatchUpRows);
+    const GlobalState state = catchUpGlobal(prepared.value(), targetLanguage, waits ? -1 : kCatchUpRows);
     if (state == GlobalState::Pending) {
         if (!globalBuilds.contains(targetLanguage))
             startGlobalBuild(targetLanguage);
@@ -378,12 +401,13 @@ PreparedMemories::GlobalState PreparedMemories::prepareGlobal(const QString& tar
 
 std::shared_ptr<TmCandidateIndex> PreparedMemories::globalIndex(const QString& targetLanguage)
 {
-    if (!owner.globalTm)
+    if (!owner.globalTm || globalTooLarge)
         return {};
     // A failed read is tried again at the next request rather than kept.
     if (prepareGlobal(targetLanguage, true) != GlobalState::Ready)
         return emptyIndex();
-    return globalIndexes.find(targetLanguage)->index;
+    const auto prepared = globalIndexes.constFind(targetLanguage);
+    return prepared != globalIndexes.constEnd() ? prepared->index : nullptr;
 }
 
 void PreparedMemories::globalEntryChanged(const QString& targetLanguage, int entry, bool exists,

@@ -51,7 +51,9 @@ public:
     // The candidates as the file holds them now. A failed read gives an empty index, and is tried
     // again at the next request.
     std::shared_ptr<TmCandidateIndex> projectIndex(const QString& targetLanguage);
-    // Null when no global memory is attached; empty when it could not be read.
+    // Null when no global memory is attached or it ran out of memory; empty when it could not be
+    // read. Out of memory while it catches up on this thread ends it with the standard library's
+    // exception.
     std::shared_ptr<TmCandidateIndex> globalIndex(const QString& targetLanguage);
     // Whether the prepared rows came in source order, so that an entry appended later visits in
     // its place.
@@ -63,6 +65,10 @@ public:
     // The global memory's row of the entry was read back and is gone from the pair (exists false)
     // or holds another source now: the entry is mended in place.
     void globalEntryChanged(const QString& targetLanguage, int entry, bool exists, const QString& storedSource);
+    // A preparation of the attached global memory ran out of memory (here or in the background):
+    // it gives no candidates and is not prepared again until a memory is attached again.
+    void noteGlobalOutOfMemory();
+    bool globalOutOfMemory() const { return globalTooLarge; }
 
 private:
     // What the project memory's prepared index or background build of a language is worth now.
@@ -156,6 +162,8 @@ private:
     bool takeProjectBuild(const QString& targetLanguage, bool usable, qint64 dataVersion);
     void startGlobalBuilds();
     void startGlobalBuild(const QString& targetLanguage);
+    // Lets go of every prepared index and build of the global memory.
+    void releaseGlobal();
     // Brings the global memory's candidates of the language up to the file; waits: for a build the
     // language needs, rather than answering Pending.
     GlobalState prepareGlobal(const QString& targetLanguage, bool waits);
@@ -177,6 +185,7 @@ private:
     // not keep a core busy.
     qint64 lastGlobalBuildMs = 0;
     QElapsedTimer lastVerification;
+    bool globalTooLarge = false;
 };
 
 } // namespace Marlovex

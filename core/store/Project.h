@@ -207,6 +207,11 @@ public:
     // locked; the caller asks again later. Never waits for a lock.
     bool tmMatchesAtOnce(const QString& source, const QString& targetLanguage, double threshold, int limit,
                          QList<TmMatch>* matches) const;
+    // Whether the attached global memory is too large for the memory available: a preparation of
+    // it ran out of memory. Its suggestions are then off (the project memory's go on) until a
+    // global memory is attached again. Running out of memory otherwise fails tmMatches (empty)
+    // and applyTranslationMemory (-1) with lastError saying so.
+    bool globalTmTooLarge() const;
     int applyTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
     int addToGlobalTm(const QString& targetLanguage, const QList<TmEntry>& pairs);
     int contributeTmToGlobal();
@@ -307,6 +312,13 @@ private:
     ReadBack preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
                            QList<TmMatch>* matches) const;
     int preparedTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
+    // tmMatches and applyTranslationMemory, which only add the failure for lack of memory.
+    QList<TmMatch> lookUpTmMatches(const QString& source, const QString& targetLanguage, double threshold,
+                                   int limit) const;
+    int fillFromTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);
+    // The global memory's prepared candidates; null when none is attached or it is too large.
+    std::shared_ptr<TmCandidateIndex> globalCandidates(const QString& targetLanguage) const;
+    void noteOutOfMemory() const;
     // Every candidate scored, for thresholds at which no candidate can be left out unscored.
     QList<TmMatch> scanTmMatches(const QString& source, const QString& targetLanguage, double threshold,
                                  int limit) const;

@@ -4,10 +4,14 @@
 #include "StoreHelpers.h"
 #include "TranslationMemory.h"
 
+#include <QDebug>
 #include <QSet>
 
 #include <algorithm>
+#include <new>
 #include <queue>
+#include <stdexcept>
+#include <system_error>
 
 namespace Marlovex {
 
@@ -17,6 +21,22 @@ namespace {
 // changed entry is mended (global memory) or the language read again (project memory).
 constexpr int kLookupAttempts = 64;
 constexpr int kStale = -2;
+const char kOutOfMemory[] = "Not enough memory to look up the translation memory.";
+
+// Runs fn; false when it ran out of memory (or of threads) on the way. Preparing a memory is
+// what allocates most; out of memory then fails the call, not the program.
+template<typename Fn>
+bool withinMemory(const Fn& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    } catch (const std::system_error&) {
+    }
+    return false;
+}
 
 bool identical(const SimilarityText& a, const SimilarityText& b)
 {
@@ -115,7 +135,11 @@ void Project::setGlobalTm(std::shared_ptr<TranslationMemory> tm)
 
 bool Project::tmMatchesReady(const QString& targetLanguage) const
 {
-    return preparedMemories.ready(targetLanguage);
+    // Catching up what was added allocates too; out of memory turns the global memory off.
+    bool ready = true;
+    if (!withinMemory([&] { ready = preparedMemories.ready(targetLanguage); }))
+        preparedMemories.noteGlobalOutOfMemory();
+    return ready;
 }
 
 bool Project::tmMatchesAtOnce(const QString& source, const QString& targetLanguage, double threshold, int limit,
@@ -129,6 +153,25 @@ bool Project::tmMatchesAtOnce(const QString& source, const QString& targetLangua
         return false;
     *matches = tmMatches(source, targetLanguage, threshold, limit);
     return !noWait.lockedOut();
+}
+
+bool Project::globalTmTooLarge() const
+{
+    return globalTm && preparedMemories.globalOutOfMemory();
+}
+
+std::shared_ptr<TmCandidateIndex> Project::globalCandidates(const QString& targetLanguage) const
+{
+    std::shared_ptr<TmCandidateIndex> index;
+    if (!withinMemory([&] { index = preparedMemories.globalIndex(targetLanguage); }))
+        preparedMemories.noteGlobalOutOfMemory();
+    return index;
+}
+
+void Project::noteOutOfMemory() const
+{
+    lastError = QLatin1String(kOutOfMemory);
+    qWarning().noquote() << lastError;
 }
 
 bool Project::upsertTm(const QString& source, const QString& targetLanguage, const QString& target)
@@ -206,7 +249,7 @@ void Project::forEachTmCandidate(const QString& targetLanguage,
     }
     for (const TmCandidate& candidate : std::as_const(projectCandidates))
         fn(candidate);
-    if (!globalTm)
+    if (!globalTm || globalTmTooLarge())
         return;
     QSet<QString> known;
     known.reserve(projectCandidates.size());
@@ -222,6 +265,16 @@ void Project::forEachTmCandidate(const QString& targetLanguage,
 
 QList<TmMatch> Project::tmMatches(const QString& source, const QString& targetLanguage, double threshold,
                                   int limit) const
+{
+    QList<TmMatch> matches;
+    if (withinMemory([&] { matches = lookUpTmMatches(source, targetLanguage, threshold, limit); }))
+        return matches;
+    noteOutOfMemory();
+    return {};
+}
+
+QList<TmMatch> Project::lookUpTmMatches(const QString& source, const QString& targetLanguage, double threshold,
+                                        int limit) const
 {
     if (!(threshold > 0.0))
         return scanTmMatches(source, targetLanguage, threshold, limit);
@@ -243,7 +296,7 @@ Project::ReadBack Project::preparedTmMatches(const QString& source, const QStrin
                                              double threshold, int limit, QList<TmMatch>* matches) const
 {
     const std::shared_ptr<TmCandidateIndex> project = preparedMemories.projectIndex(targetLanguage);
-    const std::shared_ptr<TmCandidateIndex> global = preparedMemories.globalIndex(targetLanguage);
+    const std::shared_ptr<TmCandidateIndex> global = globalCandidates(targetLanguage);
     if (limit <= 0)
         return ReadBack::Read;
     // Each match as the file holds it now.
@@ -302,6 +355,19 @@ Project::ReadBack Project::preparedTmMatches(const QString& source, const QStrin
 
 int Project::applyTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold)
 {
+    // A transaction open before the run is the caller's; the run's own goes with all its drafts.
+    const bool callersTransaction = transactionOpen;
+    int filled = -1;
+    if (withinMemory([&] { filled = fillFromTranslationMemory(documentId, targetLanguage, threshold); }))
+        return filled;
+    if (!callersTransaction)
+        rollbackTransaction();
+    noteOutOfMemory();
+    return -1;
+}
+
+int Project::fillFromTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold)
+{
     if (!(threshold > 0.0))
         return scanTranslationMemory(documentId, targetLanguage, threshold);
     for (int attempt = 0; attempt < kLookupAttempts; ++attempt) {
@@ -315,7 +381,7 @@ int Project::applyTranslationMemory(qint64 documentId, const QString& targetLang
 int Project::preparedTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold)
 {
     const std::shared_ptr<TmCandidateIndex> project = preparedMemories.projectIndex(targetLanguage);
-    const std::shared_ptr<TmCandidateIndex> global = preparedMemories.globalIndex(targetLanguage);
+    const std::shared_ptr<TmCandidateIndex> global = globalCandidates(targetLanguage);
     if (project->liveCount() == 0 && (!global || global->liveCount() == 0))
         return 0;
     const HitOrder order{project.get(), global.get(), preparedMemories.projectInSourceOrder(targetLanguage),

@@ -1,3 +1,4 @@
+#include "GeneratedMemory.h"
 #include "LockHolder.h"
 #include "Project.h"
 #include "SideConnection.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -182,6 +184,28 @@ bool breakLongTarget(const QString& path, char filler)
     return broken && file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// A project with the document "Open the project file now / Save the whole document now" in de,
+// the two entries of the project memory that match its rows, and `rows` generated ones.
+QString writeProject(const QString& name, int rows)
+{
+    QString error;
+    const QString path = TestSupport::tempProjectPath(name);
+    auto project = Project::create(path, name, QStringLiteral("en"), &error);
+    const QString document = TestSupport::tempFolder() + "/doc.txt";
+    TestSupport::writeFile(document, "Open the project file now\nSave the whole document now\n");
+    if (!project || project->addDocument(document, &error) < 0
+        || !project->addTarget(project->documents().constFirst().id, QStringLiteral("de"))
+        || !project->upsertTm(QStringLiteral("Open the project file"), QStringLiteral("de"),
+                              QStringLiteral("Projektdatei öffnen"))
+        || !project->upsertTm(QStringLiteral("Save the whole document"), QStringLiteral("de"),
+                              QStringLiteral("Ganzes Dokument speichern"))) {
+        qWarning("%s", qPrintable(error.isEmpty() && project ? project->lastError : error));
+        return {};
+    }
+    project.reset();
+    return rows == 0 || TestSupport::addGeneratedEntries(path, rows) ? path : QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FileChange)
@@ -193,6 +217,10 @@ class TestProjectMemory : public QObject
 private:
     std::unique_ptr<Project> project;
     std::shared_ptr<TranslationMemory> global;
+    // The files of memoryBeyondTheAddressSpace by name, written once for all its rows.
+    QHash<QString, QString> limitFiles;
+
+    QString limitFile(const QString& name);
 
     void attachGlobal()
     {
@@ -251,6 +279,8 @@ private slots:
     void globalBatchWaitsForAnotherWriter();
     void failedReadBackEndsTheLookup_data();
     void failedReadBackEndsTheLookup();
+    void memoryBeyondTheAddressSpace_data();
+    void memoryBeyondTheAddressSpace();
 };
 
 void TestProjectMemory::identicalFirstWhateverThreshold()
@@ -709,6 +739,89 @@ void TestProjectMemory::failedReadBackEndsTheLookup()
     QVERIFY2(log.lines.first().contains(QStringLiteral("WHERE rowid=?")), qPrintable(log.lines.first()));
     for (const SegmentRow& row : project->segments(doc, QStringLiteral("de")))
         QCOMPARE(row.status, Untranslated);
+}
+
+// "project small", "global large", ...: a project as writeProject makes it, a global memory with
+// the entry "Open the project file today"; large ones with 300,000 generated entries, small ones
+// with 20,000, so that a preparation of a small one goes through every step on every thread as
+// one of a large one does. Empty when it could not be written.
+QString TestProjectMemory::limitFile(const QString& name)
+{
+    const auto known = limitFiles.constFind(name);
+    if (known != limitFiles.constEnd())
+        return known.value();
+    const bool large = name.endsWith(QLatin1String("large"));
+    const int rows = large ? 300000 : 20000;
+    QString path;
+    if (name.startsWith(QLatin1String("project"))) {
+        path = writeProject(large ? QStringLiteral("large") : QStringLiteral("small"), rows);
+    } else {
+        path = TestSupport::tempFolder() + "/global.sqlite";
+        const QString target = large ? QStringLiteral("Heute") : QStringLiteral("Heute (klein)");
+        if (!TestSupport::writeGeneratedMemory(path, QStringLiteral("Open the project file today"), target, rows))
+            path.clear();
+    }
+    if (!path.isEmpty())
+        limitFiles.insert(name, path);
+    return path;
+}
+
+void TestProjectMemory::memoryBeyondTheAddressSpace_data()
+{
+    QTest::addColumn<bool>("largeProject");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList globalOff{"project memory: Projektdatei öffnen",
+                                "under the limit: Projektdatei öffnen",
+                                "global memory off: yes",
+                                "next lookup: Projektdatei öffnen",
+                                "pre-translated: 2",
+                                "limit lifted: Projektdatei öffnen",
+                                "attached again: Projektdatei öffnen|Heute@g",
+                                "global memory off: no"};
+    QTest::newRow("global memory, prepared in the background") << false << false << globalOff;
+    QTest::newRow("global memory, prepared on the lookup's thread") << false << true << globalOff;
+    const QString failed = QStringLiteral(" (Not enough memory to look up the translation memory.)");
+    QTest::newRow("project memory") << true << false
+                                    << QStringList{"project memory:" + failed,
+                                                   "under the limit:" + failed,
+                                                   "global memory off: no",
+                                                   "next lookup:" + failed,
+                                                   "pre-translated: -1" + failed,
+                                                   "limit lifted: Projektdatei öffnen|Heute (klein)@g",
+                                                   "attached again: Projektdatei öffnen|Heute (klein)@g",
+                                                   "global memory off: no"};
+}
+
+// A process whose address space cannot hold the preparation of the large memory (the helper sets
+// its limit 32 MiB above what it has reserved once a small one was prepared) goes on. A global
+// memory's suggestions are then off, said once, until it is attached again (the limit lifted by
+// then, so that a new try would show); the project memory's suggestions and pre-translation go on.
+// A project memory that does not fit fails the lookups and the pre-translation cleanly, and is
+// read again at the next one.
+void TestProjectMemory::memoryBeyondTheAddressSpace()
+{
+    QFETCH(bool, largeProject);
+    QFETCH(bool, write);
+    QFETCH(QStringList, expected);
+    // Pre-translation writes to the project looked up: a small one is new for each row.
+    QStringList arguments{limitFile(QStringLiteral("project small")), limitFile(QStringLiteral("global small")),
+                          largeProject ? limitFile(QStringLiteral("project large"))
+                                       : writeProject(QStringLiteral("looked-up"), 0),
+                          limitFile(largeProject ? QStringLiteral("global small") : QStringLiteral("global large"))};
+    QVERIFY(!arguments.contains(QString()));
+    arguments << QStringLiteral("32") << QStringLiteral("Open the project file now");
+    if (write)
+        arguments << QStringLiteral("write");
+    QProcess lookup;
+    lookup.start(QStringLiteral(MARLOVEX_LOOKUP_UNDER_LIMIT_HELPER), arguments);
+    QVERIFY(lookup.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(lookup.readAllStandardError());
+    QVERIFY2(lookup.exitStatus() == QProcess::NormalExit && lookup.exitCode() == 0, qPrintable(errors));
+    expected.prepend(QStringLiteral("warm-up: Projektdatei öffnen|Heute (klein)@g"));
+    QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), expected);
+    // Said once, not at every lookup.
+    QCOMPARE(errors.count(QStringLiteral("Global TM too large for the memory available")), largeProject ? 0 : 1);
 }
 
 MARLOVEX_TEST_MAIN(TestProjectMemory)

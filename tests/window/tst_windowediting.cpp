@@ -1,4 +1,6 @@
+#include "AddressSpaceLimit.h"
 #include "DialogDriver.h"
+#include "GeneratedMemory.h"
 #include "ImagePanel.h"
 #include "LanguageDialog.h"
 #include "LockHolder.h"
@@ -186,6 +188,7 @@ private slots:
     void suggestionsFollowPreparation();
     void rowChangeWhileFileLocked_data();
     void rowChangeWhileFileLocked();
+    void globalMemoryTooLargeIsReportedOnce();
     void typingAndMovingOnStoresDraft();
     void pendingEditStoredBeforeLeaving_data();
     void pendingEditStoredBeforeLeaving();
@@ -404,6 +407,61 @@ void TestWindowEditing::suggestionsFollowPreparation()
                                            [&](const QString& target) { return text.endsWith(target); });
         QVERIFY2(ofThisRow, qPrintable(text));
     }
+}
+
+// A global memory too large for the memory available (the address space limited to 64 MiB above
+// what the window has reserved once a small one was prepared): the window stays up, says so once
+// across row changes, and the project memory's suggestions go on showing. The global memory stays
+// off with the limit lifted: no row change tries it again.
+void TestWindowEditing::globalMemoryTooLargeIsReportedOnce()
+{
+    const QString small = TestSupport::tempFolder() + "/small.sqlite";
+    const QString large = TestSupport::tempFolder() + "/large.sqlite";
+    QVERIFY(TestSupport::writeGeneratedMemory(small, "Open the project file today", "Heute (klein)", 20000));
+    QVERIFY(TestSupport::writeGeneratedMemory(large, "Open the project file today", "Heute", 300000));
+    window.reset();
+    TestSupport::resetWindowSettings();
+    QSettings settings;
+    settings.setValue(QStringLiteral("globalTm/enabled"), true);
+    settings.setValue(QStringLiteral("globalTm/path"), small);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    openDocument("Open the project file now\nSave the whole document now\n");
+    QVERIFY(project()->upsertTm("Open the project file", "de", "Projektdatei öffnen"));
+    QVERIFY(project()->upsertTm("Save the whole document", "de", "Ganzes Dokument speichern"));
+    auto* list = editor()->findChild<QListWidget*>(QStringLiteral("tmList"));
+    const auto targets = [list] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->data(Qt::UserRole).toString();
+        return texts;
+    };
+    goToRow(0);
+    QTRY_COMPARE(targets(), (QStringList{"Projektdatei öffnen", "Heute (klein)"}));
+
+    TestSupport::AddressSpaceLimit limit(64);
+    QVERIFY(limit.active());
+    DialogDriver driver;
+    driver.push([large](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("tmPathEdit"))->setText(large);
+        QVERIFY(TestSupport::pressButton(dialog, QMessageBox::Save));
+    });
+    // Room for a message at every row change and more, so that a repeated one cannot block the test.
+    for (int i = 0; i < 8; ++i)
+        driver.pushMessageBox();
+    QTimer::singleShot(0, window.get(), &MainWindow::showSettings);
+    QTRY_VERIFY_WITH_TIMEOUT(project()->globalTmTooLarge(), 60000);
+    limit.lift();
+    QCOMPARE(window->globalMemory()->path, large);
+    QTRY_COMPARE(targets(), QStringList{"Projektdatei öffnen"});
+    for (int row : {1, 0, 1}) {
+        goToRow(row);
+        QTRY_COMPARE(targets(), QStringList{row == 0 ? "Projektdatei öffnen" : "Ganzes Dokument speichern"});
+    }
+    driver.waitDone(500);
+    QCOMPARE(driver.titles, QStringList{"Global translation memory"});
+    QVERIFY2(driver.texts.first().contains("too large for the memory available"), qPrintable(driver.texts.first()));
+    QVERIFY(window->isVisible());
 }
 
 void TestWindowEditing::rowChangeWhileFileLocked_data()

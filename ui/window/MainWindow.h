@@ -131,6 +131,9 @@ private:
 
     // Global memory
     void configureGlobalTm();
+    // Says once per attached memory that it is too large for the memory available and its
+    // suggestions are off; the project keeps telling so at every lookup.
+    void reportGlobalTmTooLarge();
 
     std::unique_ptr<Ui_MainWindow> ui;
     std::shared_ptr<Marlovex::TranslationMemory> globalTm;
@@ -143,6 +146,8 @@ private:
     quint64 suggestionRequest = 0;
     // Set while the table goes back to the editor's row after its text could not be stored.
     bool returningToEditorRow = false;
+    // Set once the attached global memory was reported too large; attaching one again clears it.
+    bool globalTmTooLargeReported = false;
     SegmentModel* model = nullptr;
     SegmentFilterProxy* proxy = nullptr;
     QLabel* statsLabel = nullptr;

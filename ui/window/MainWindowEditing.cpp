@@ -155,6 +155,7 @@ void MainWindow::onCurrentRowChanged(const QModelIndex& current, const QModelInd
                                     !glossaryShown});
     }
     ui->editor->setSegment(row, matches, hits, !currentTarget.isEmpty());
+    reportGlobalTmTooLarge();
 }
 
 void MainWindow::followLookupsWhenReady(const PendingLookups& pending)
@@ -178,6 +179,7 @@ void MainWindow::followLookupsWhenReady(const PendingLookups& pending)
             ui->editor->setGlossaryHits(hits);
             left.glossary = false;
         }
+        reportGlobalTmTooLarge();
         if (left.suggestions || left.glossary)
             followLookupsWhenReady(left);
     });

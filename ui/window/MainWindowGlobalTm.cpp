@@ -19,5 +19,18 @@ void MainWindow::configureGlobalTm()
     }
     if (project)
         project->setGlobalTm(globalTm);
+    globalTmTooLargeReported = false;
     updateActions();
+}
+
+void MainWindow::reportGlobalTmTooLarge()
+{
+    if (globalTmTooLargeReported || !project || !project->globalTmTooLarge() || !globalTm)
+        return;
+    globalTmTooLargeReported = true;
+    showError(tr("Global translation memory"),
+              tr("The global translation memory %1 is too large for the memory available, so its suggestions "
+                 "are turned off. Suggestions and pre-translation from the project memory go on.\n\nIt is "
+                 "tried again when a project is opened or another global memory is chosen in the settings.")
+                  .arg(QDir::toNativeSeparators(globalTm->path)));
 }

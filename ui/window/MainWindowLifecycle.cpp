@@ -115,6 +115,7 @@ void MainWindow::setProject(std::unique_ptr<Marlovex::Project> newProject)
     model->setRows({});
     project = std::move(newProject);
     project->setGlobalTm(globalTm);
+    globalTmTooLargeReported = false;
     QDir::setCurrent(QFileInfo(project->path).absolutePath());
 
     currentDocumentId = -1;

@@ -23,6 +23,7 @@ void MainWindow::preTranslate()
         return;
     const int filled = project->applyTranslationMemory(currentDocumentId, currentTarget, 0.75);
     reloadSegments();
+    reportGlobalTmTooLarge();
     if (filled < 0) {
         // Nothing of the memory's drafts was stored (a full disk, say); the engine waits for that.
         showError(tr("Pre-translate"), project->lastError);
