@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -14,6 +15,7 @@ namespace Marlovex {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyPollMs = 10;
 
 } // namespace
 
@@ -33,6 +35,14 @@ TmIndexBuilder::TmIndexBuilder(const QString& file, const QString& sourceLanguag
     }
     if (outOfMemory)
         done.store(true, std::memory_order_release);
+}
+
+int TmIndexBuilder::waitForLock(void* self, int attempts)
+{
+    if (static_cast<TmIndexBuilder*>(self)->stopped.load() || attempts * kBusyPollMs >= kBusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
+    return 1;
 }
 
 TmIndexBuilder::~TmIndexBuilder()
@@ -90,7 +100,9 @@ void TmIndexBuilder::build()
         }
         connection = db;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // SQLite's own lock wait does not heed an interrupt: a stop would wait out another program's
+    // lock.
+    sqlite3_busy_handler(db, &TmIndexBuilder::waitForLock, this);
     // One read transaction: the rows belong to one moment.
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;

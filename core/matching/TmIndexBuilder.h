@@ -39,6 +39,7 @@ public:
     bool ranOutOfMemory() const { return outOfMemory; }
 
 private:
+    static int waitForLock(void* self, int attempts);
     void run();
     void build();
     void giveUp();
@@ -54,7 +55,7 @@ private:
     // Guards connection against an interrupt while it opens or closes.
     std::mutex lock;
     sqlite3* connection = nullptr;
-    bool stopped = false;
+    std::atomic<bool> stopped{false};
     std::atomic<bool> done{false};
     std::thread worker;
 };

@@ -3,12 +3,14 @@
 #include <QList>
 #include <QSqlDatabase>
 
+#include <utility>
+
 struct sqlite3;
 
 namespace Marlovex {
 
-// While it lives, statements on the connections do not wait for a lock that another program
-// holds: they fail at once, and lockedOut() tells. The window asks for a row's suggestions so, and
+// While it lives, statements of this thread on the connections do not wait for a lock that
+// another program holds: they fail at once, and lockedOut() tells. One may live inside another. The window asks for a row's suggestions so, and
 // asks again later, instead of freezing for the whole lock wait.
 class NoLockWait
 {
@@ -23,13 +25,12 @@ public:
     // lockedOut() then tells too. Nothing is logged.
     bool readable();
     // Whether a statement met another program's lock since the start.
-    bool lockedOut() const { return refusals > 0; }
+    bool lockedOut() const;
 
 private:
-    static int refuse(void* self, int attempts);
-
-    QList<sqlite3*> handles;
-    int refusals = 0;
+    // Each connection, with the refusals it had met when this one began.
+    QList<std::pair<sqlite3*, int>> handles;
+    bool probeRefused = false;
 };
 
 } // namespace Marlovex

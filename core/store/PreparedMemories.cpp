@@ -1,6 +1,7 @@
 #include "PreparedMemories.h"
 
 #include "BackgroundRelease.h"
+#include "NoLockWait.h"
 #include "Project.h"
 #include "StoreHelpers.h"
 #include "TranslationMemory.h"
@@ -141,6 +142,7 @@ void PreparedMemories::releaseGlobal()
         BackgroundRelease::hand(std::move(prepared.index));
     globalIndexes.clear();
     globalBuilds.clear();
+    failedGlobalReads.clear();
 }
 
 void PreparedMemories::noteGlobalOutOfMemory()
@@ -169,9 +171,11 @@ void PreparedMemories::startGlobalBuild(const QString& targetLanguage)
     if (file.isEmpty())
         return;
     GlobalBuild build;
-    // Taken before the build starts: what changes after this is caught up once it is taken.
+    // Taken before the build starts: what changes after this is caught up once it is taken. A
+    // version that another program's lock keeps from being read (-1) has it caught up anyway.
     build.writes = memory.writeCount();
-    build.dataVersion = memory.dataVersion();
+    NoLockWait noWait({QSqlDatabase::database(memory.connectionName, false)});
+    build.dataVersion = noWait.readable() ? memory.dataVersion() : -1;
     build.started.start();
     build.builder = std::make_shared<TmIndexBuilder>(file, owner.sourceLanguage, targetLanguage);
     globalBuilds.insert(targetLanguage, build);
@@ -286,8 +290,11 @@ bool PreparedMemories::takeGlobalBuild(const QString& targetLanguage)
     taken.index = build.builder->takeRead();
     if (build.builder->ranOutOfMemory())
         noteGlobalOutOfMemory();
-    if (!taken.index)
+    if (!taken.index) {
+        failedGlobalReads.insert(targetLanguage);
         return false;
+    }
+    failedGlobalReads.remove(targetLanguage);
     taken.writes = build.writes;
     taken.dataVersion = build.dataVersion;
     taken.maxRowid = build.builder->maxRowidRead();
@@ -371,16 +378,19 @@ PreparedMemories::GlobalState PreparedMemories::prepareGlobal(const QString& tar
     if (!owner.globalTm || globalTooLarge)
         return GlobalState::Ready;
     const bool held = globalIndexes.contains(targetLanguage);
+    // After a failed read the next one runs in the background, and lookups go on without the
+    // memory meanwhile rather than wait for it too.
+    const bool failedBefore = failedGlobalReads.contains(targetLanguage);
     if (!held && !globalBuilds.contains(targetLanguage))
         startGlobalBuild(targetLanguage);
     const auto build = globalBuilds.constFind(targetLanguage);
     if (build != globalBuilds.constEnd()) {
         // A fresh read replaces what is held once it is done; with nothing held a lookup waits.
-        if (build->builder->finished() || (!held && waits)) {
+        if (build->builder->finished() || (!held && waits && !failedBefore)) {
             if (!takeGlobalBuild(targetLanguage) && !held)
                 return GlobalState::Failed;
         } else if (!held) {
-            return GlobalState::Pending;
+            return failedBefore ? GlobalState::Failed : GlobalState::Pending;
         }
     }
     // Taking the build may have found the memory too large.

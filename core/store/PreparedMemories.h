@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -180,6 +181,8 @@ private:
     Memory project;
     QHash<QString, GlobalIndex> globalIndexes;
     QHash<QString, GlobalBuild> globalBuilds;
+    // Languages whose last read failed while nothing was held.
+    QSet<QString> failedGlobalReads;
     // How long the last read of the global memory took: a fresh read after other connections'
     // commits waits twice that since the last one, so that a program that keeps committing does
     // not keep a core busy.

@@ -199,8 +199,9 @@ public:
     QList<TmMatch> tmMatches(const QString& source, const QString& targetLanguage, double threshold,
                              int limit) const;
     // Whether tmMatches for this language answers without waiting for the global memory to be
-    // prepared. When it would wait, the preparation runs off this thread from now on, so that
-    // asking again later finds it done.
+    // prepared or for another program's lock on either file; itself never waits for one. When
+    // it would wait, the preparation runs off this thread from now on, so that asking again later
+    // finds it done.
     bool tmMatchesReady(const QString& targetLanguage) const;
     // tmMatches as the window's row change asks: false, with nothing looked up, while the memories
     // are still being prepared or another program holds the project or the global memory file
@@ -309,6 +310,8 @@ private:
     enum class ReadBack { Read, Changed, Failed };
     ReadBack readBack(const TmCandidateIndex& index, int entry, bool fromGlobal, const QString& targetLanguage,
                       TmMatch* match) const;
+    QList<QSqlDatabase> lookupConnections() const;
+    bool preparedReady(const QString& targetLanguage) const;
     ReadBack preparedTmMatches(const QString& source, const QString& targetLanguage, double threshold, int limit,
                            QList<TmMatch>* matches) const;
     int preparedTranslationMemory(qint64 documentId, const QString& targetLanguage, double threshold);

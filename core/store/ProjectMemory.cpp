@@ -133,7 +133,23 @@ void Project::setGlobalTm(std::shared_ptr<TranslationMemory> tm)
     preparedMemories.globalAttached();
 }
 
+// The connections a lookup reads: the project's and the attached global memory's.
+QList<QSqlDatabase> Project::lookupConnections() const
+{
+    QList<QSqlDatabase> connections{db()};
+    if (globalTm)
+        connections.append(QSqlDatabase::database(globalTm->connectionName, false));
+    return connections;
+}
+
 bool Project::tmMatchesReady(const QString& targetLanguage) const
+{
+    // Another program's lock would make tmMatches wait: not ready.
+    NoLockWait noWait(lookupConnections());
+    return noWait.readable() && preparedReady(targetLanguage) && !noWait.lockedOut();
+}
+
+bool Project::preparedReady(const QString& targetLanguage) const
 {
     // Catching up what was added allocates too; out of memory turns the global memory off.
     bool ready = true;
@@ -145,11 +161,8 @@ bool Project::tmMatchesReady(const QString& targetLanguage) const
 bool Project::tmMatchesAtOnce(const QString& source, const QString& targetLanguage, double threshold, int limit,
                               QList<TmMatch>* matches) const
 {
-    QList<QSqlDatabase> connections{db()};
-    if (globalTm)
-        connections.append(QSqlDatabase::database(globalTm->connectionName, false));
-    NoLockWait noWait(connections);
-    if (!noWait.readable() || !tmMatchesReady(targetLanguage) || noWait.lockedOut())
+    NoLockWait noWait(lookupConnections());
+    if (!noWait.readable() || !preparedReady(targetLanguage) || noWait.lockedOut())
         return false;
     *matches = tmMatches(source, targetLanguage, threshold, limit);
     return !noWait.lockedOut();

@@ -32,10 +32,15 @@ LockHolder::~LockHolder()
     }
 }
 
+bool LockHolder::holding()
+{
+    return held && process.state() != QProcess::NotRunning && !process.waitForFinished(0);
+}
+
 bool LockHolder::waitReleased(int timeoutMs)
 {
-    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace TestSupport

@@ -17,8 +17,9 @@ public:
 
     // Whether the lock was taken; false when the helper could not start or failed.
     bool locked() const { return held; }
-    // Whether the helper still holds the lock (it lets go only when it ends).
-    bool holding() const { return held && process.state() != QProcess::NotRunning; }
+    // Whether the helper still holds the lock (it lets go only when it ends). Asks the process
+    // now, also right after a call that kept the event loop from running.
+    bool holding();
     // Waits until the helper has let go of the lock and ended.
     bool waitReleased(int timeoutMs = 15000);
 
