@@ -563,6 +563,7 @@ int runLargeLookups(const QString& folder, int size)
 
     const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
     const bool million = size <= 1000000;
+    const double firstBudget = million ? 2.0 : size >= 10000000 ? 1.5 : 0.0;
     QTextStream out(stdout);
     const auto row = [&out](const QString& scenario, double measured, double budget, const QString& unit) {
         out << "ROW\t" << scenario << '\t' << QString::number(measured, 'g', 10) << '\t' << QString::number(budget, 'g', 10)
@@ -570,7 +571,7 @@ int runLargeLookups(const QString& folder, int size)
     };
     row(label + QStringLiteral(": reading every row as strings (%1 rows)").arg(rows), readAll, 0.0, QStringLiteral("s"));
     row(label + QStringLiteral(": first lookup"), first, 0.0, QStringLiteral("s"));
-    row(label + QStringLiteral(": first lookup / reading every row"), first / readAll, million ? 2.0 : 0.0,
+    row(label + QStringLiteral(": first lookup / reading every row"), first / readAll, firstBudget,
         QStringLiteral("x"));
     row(label + QStringLiteral(": later lookups, median"), p.median, million ? 0.0 : 20.0, QStringLiteral("ms"));
     row(label + QStringLiteral(": later lookups, 99th percentile"), p.p99, million ? 30.0 : 100.0,
@@ -606,7 +607,8 @@ int runLargeWindow(const QString& folder, int size)
     printChildRow(window + QStringLiteral("attaching the memory: longest wait"), attached.longest, 0.3, QStringLiteral("s"));
     printChildRow(window + QStringLiteral("attaching the memory: until the suggestions are shown"), attached.shown, 0.0,
                   QStringLiteral("s"));
-    printChildRow(window + QStringLiteral("an own write: longest wait"), written.longest, 0.3, QStringLiteral("s"));
+    printChildRow(window + QStringLiteral("an own write: longest wait"), written.longest, size >= 10000000 ? 0.1 : 0.05,
+                  QStringLiteral("s"));
     printChildRow(window + QStringLiteral("an own write: until the suggestions are shown"), written.shown, 0.0,
                   QStringLiteral("s"));
     return 0;
@@ -1123,10 +1125,14 @@ void measureLarge(const QString& folder, int size, double peakBudget)
                peakBudget, QStringLiteral("MB"));
 }
 
-void benchLargeMemory(const QString& folder, Corpus& corpus)
+// 1,000,000 and 3,000,000 global entries, then 10,000,000 when tenMillion is set.
+void benchLargeMemory(const QString& folder, Corpus& corpus, bool tenMillion)
 {
     LargeMemory memory(folder, corpus);
-    for (const auto& [size, peakBudget] : {std::pair<int, double>{1000000, 500.0}, {3000000, 1500.0}}) {
+    std::vector<std::pair<int, double>> sizes{{1000000, 500.0}, {3000000, 1500.0}};
+    if (tenMillion)
+        sizes.push_back({10000000, 3200.0});
+    for (const auto& [size, peakBudget] : sizes) {
         if (!memory.growTo(size)) {
             report(QStringLiteral("writing %1 global entries failed").arg(grouped(size)), 1.0, 0.5, QStringLiteral("x"));
             return;
@@ -1990,7 +1996,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     // Scenario names as arguments run only those: matching, longline, word, realword, pictures,
-    // text, xmlcap, pretranslation, confirm, suggestions, rows, large.
+    // text, xmlcap, pretranslation, confirm, suggestions, rows, large. large10m runs large with a
+    // third size, 10,000,000 global entries (a few GB in the temporary folder); only when named.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
@@ -2016,8 +2023,9 @@ int main(int argc, char* argv[])
         benchSuggestions(folder.path(), corpus);
     if (wanted("rows"))
         benchRowFitting(folder.path(), corpus);
-    if (wanted("large"))
-        benchLargeMemory(folder.path(), corpus);
+    const bool tenMillion = chosen.contains(QLatin1String("large10m"));
+    if (wanted("large") || tenMillion)
+        benchLargeMemory(folder.path(), corpus, tenMillion);
     printTable();
     // A failed measurement (negative) misses its budget too.
     const bool withinBudget = std::all_of(rows.begin(), rows.end(), [](const Row& row) {
