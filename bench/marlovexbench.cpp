@@ -1064,12 +1064,14 @@ double runLargeChild(const QString& mode, const QString& folder, int size, const
         std::fprintf(stderr, "%s", child.readAllStandardError().constData());
         return -1.0;
     }
+    const QString timeOutput = QString::fromUtf8(child.readAllStandardError());
+    // The child's own progress (the figures of each row change), before the report of the timer.
+    std::fprintf(stderr, "%s", qPrintable(timeOutput.left(timeOutput.indexOf(QLatin1String("\tCommand being timed:")))));
     for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() == 5 && fields.first() == QLatin1String("ROW"))
             report(fields.at(1), fields.at(2).toDouble(), fields.at(3).toDouble(), fields.at(4));
     }
-    const QString timeOutput = QString::fromUtf8(child.readAllStandardError());
     static const QRegularExpression peak(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
     const QRegularExpressionMatch match = peak.match(timeOutput);
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 1e9;
