@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -39,7 +40,11 @@
 
 #include <zip.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -417,39 +422,59 @@ RowChangeWait changeRowAndWait(QTableView* table, QListWidget* suggestions, int 
     return {std::max(change, longest), seconds(clock)};
 }
 
-// The window opens the large memory from its settings, then the project, and shows the rows of
-// the document's language; the current row changes right after the memory is attached and right
-// after an own write to it.
-bool measureWindowRowChanges(const QString& folder, RowChangeWait* attached, RowChangeWait* written)
+// The window's settings for the large scenario: the large memory as its global memory, kept in
+// the benchmark's folder. Set before the window is made, which reads them.
+void setUpLargeWindowSettings(const QString& folder)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + QStringLiteral("/large-settings"));
     QCoreApplication::setOrganizationName(QStringLiteral("marlovex-bench"));
     QCoreApplication::setApplicationName(QStringLiteral("Marlovex"));
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("globalTm/enabled"), true);
-        settings.setValue(QStringLiteral("globalTm/path"), folder + QStringLiteral("/large.sqlite"));
-        settings.setValue(QStringLiteral("update/checkAtStartup"), false);
-    }
-    MainWindow window;
+    QSettings settings;
+    settings.setValue(QStringLiteral("globalTm/enabled"), true);
+    settings.setValue(QStringLiteral("globalTm/path"), folder + QStringLiteral("/large.sqlite"));
+    settings.setValue(QStringLiteral("update/checkAtStartup"), false);
+}
+
+struct LargeWindowParts
+{
+    QTableView* table = nullptr;
+    QListWidget* suggestions = nullptr;
+};
+
+// Shows the window, opens the large project (which attaches the memory) and selects the rows of
+// the document's language.
+bool showLargeDocument(const QString& folder, MainWindow& window, LargeWindowParts* parts)
+{
     window.resize(1320, 820);
     window.show();
     if (!window.globalMemory() || !window.openProject(folder + QStringLiteral("/large.mlvx")))
         return false;
     auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("documentTree"));
-    auto* table = window.findChild<QTableView*>(QStringLiteral("segmentTable"));
-    auto* suggestions = window.findChild<QListWidget*>(QStringLiteral("tmList"));
-    if (!tree || !table || !suggestions || tree->topLevelItemCount() == 0 || tree->topLevelItem(0)->childCount() == 0)
+    parts->table = window.findChild<QTableView*>(QStringLiteral("segmentTable"));
+    parts->suggestions = window.findChild<QListWidget*>(QStringLiteral("tmList"));
+    if (!tree || !parts->table || !parts->suggestions || tree->topLevelItemCount() == 0
+        || tree->topLevelItem(0)->childCount() == 0)
         return false;
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
-    if (table->model()->rowCount() != largeDocumentLines().size())
+    return parts->table->model()->rowCount() == largeDocumentLines().size();
+}
+
+// The window opens the large memory from its settings, then the project, and shows the rows of
+// the document's language; the current row changes right after the memory is attached and right
+// after an own write to it.
+bool measureWindowRowChanges(const QString& folder, RowChangeWait* attached, RowChangeWait* written)
+{
+    setUpLargeWindowSettings(folder);
+    MainWindow window;
+    LargeWindowParts parts;
+    if (!showLargeDocument(folder, window, &parts))
         return false;
-    *attached = changeRowAndWait(table, suggestions, 0);
+    *attached = changeRowAndWait(parts.table, parts.suggestions, 0);
     const int added = window.currentProject()->addToGlobalTm(
         kTarget, {{QStringLiteral("A sentence that the window adds to the memory"), QStringLiteral("Ein Satz"), false}});
     if (added < 0)
         return false;
-    *written = changeRowAndWait(table, suggestions, 1);
+    *written = changeRowAndWait(parts.table, parts.suggestions, 1);
     return true;
 }
 
@@ -540,6 +565,7 @@ int runLargeLookups(const QString& folder, int size)
 
     const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries").arg(grouped(size));
     const bool million = size <= 1000000;
+    const double firstBudget = million ? 2.0 : size >= 10000000 ? 1.5 : 0.0;
     QTextStream out(stdout);
     const auto row = [&out](const QString& scenario, double measured, double budget, const QString& unit) {
         out << "ROW\t" << scenario << '\t' << QString::number(measured, 'g', 10) << '\t' << QString::number(budget, 'g', 10)
@@ -547,7 +573,7 @@ int runLargeLookups(const QString& folder, int size)
     };
     row(label + QStringLiteral(": reading every row as strings (%1 rows)").arg(rows), readAll, 0.0, QStringLiteral("s"));
     row(label + QStringLiteral(": first lookup"), first, 0.0, QStringLiteral("s"));
-    row(label + QStringLiteral(": first lookup / reading every row"), first / readAll, million ? 2.0 : 0.0,
+    row(label + QStringLiteral(": first lookup / reading every row"), first / readAll, firstBudget,
         QStringLiteral("x"));
     row(label + QStringLiteral(": later lookups, median"), p.median, million ? 0.0 : 20.0, QStringLiteral("ms"));
     row(label + QStringLiteral(": later lookups, 99th percentile"), p.p99, million ? 30.0 : 100.0,
@@ -583,35 +609,508 @@ int runLargeWindow(const QString& folder, int size)
     printChildRow(window + QStringLiteral("attaching the memory: longest wait"), attached.longest, 0.3, QStringLiteral("s"));
     printChildRow(window + QStringLiteral("attaching the memory: until the suggestions are shown"), attached.shown, 0.0,
                   QStringLiteral("s"));
-    printChildRow(window + QStringLiteral("an own write: longest wait"), written.longest, 0.3, QStringLiteral("s"));
+    printChildRow(window + QStringLiteral("an own write: longest wait"), written.longest, size >= 10000000 ? 0.1 : 0.05,
+                  QStringLiteral("s"));
     printChildRow(window + QStringLiteral("an own write: until the suggestions are shown"), written.shown, 0.0,
                   QStringLiteral("s"));
     return 0;
 }
 
+// --- The window beside another program on its files: commits and locks ---
+
+// The window's threshold and limit for suggestions.
+constexpr double kWindowThreshold = 0.6;
+constexpr int kWindowLimit = 5;
+// How many matches of the plain scan are kept, enough for every match at or above the threshold.
+constexpr int kScanDepth = 200;
+// How long the other program holds a lock: longer than SQLite's busy timeout (5 s), so that a
+// wait for it shows in full.
+constexpr int kLockHoldMs = 8000;
+
+// The steady clock is CLOCK_MONOTONIC on Linux, so its readings compare between processes.
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits until the deadline; false once the parent is done with this program (its input closed).
+bool waitUntil(qint64 deadlineNs)
+{
+    for (;;) {
+        const qint64 left = deadlineNs - monotonicNs();
+        if (left <= 0)
+            return true;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, int(left / 1000000) + 1) <= 0)
+            continue;
+        char c = 0;
+        if (::read(STDIN_FILENO, &c, 1) != 1)
+            return false;
+    }
+}
+
+// The other program's k-th source, each a new one: mostly a document line with a word added or
+// replaced, which competes for that row's suggestions, and now and then an unrelated sentence.
+QString foreignSource(int k, Corpus& corpus)
+{
+    if (k % 4 == 3)
+        return corpus.sentence() + QStringLiteral(" %1").arg(k);
+    const QStringList lines = largeDocumentLines();
+    QStringList words = lines.at(k % lines.size()).split(QLatin1Char(' '));
+    const int at = (k / 4) % int(words.size());
+    if (k % 2 == 0)
+        words.insert(at, QString::number(k));
+    else
+        words[at] = QStringLiteral("w%1").arg(k);
+    return words.join(QLatin1Char(' '));
+}
+
+// Another program on the global memory: its own connection (a TranslationMemory of its own
+// process) upserts one new pair every interval, each in a commit of its own, until its input
+// closes. Each commit is reported as "COMMIT start end ok source" on the monotonic clock. It
+// only adds pairs, so the memory at any moment is the last one without the pairs committed later.
+int runCommitChild(const QString& memoryPath, int intervalMs)
+{
+    QString error;
+    auto memory = TranslationMemory::open(memoryPath, &error);
+    if (!memory) {
+        std::fprintf(stderr, "the committing program cannot open the memory: %s\n", qPrintable(error));
+        return 1;
+    }
+    Corpus corpus(kSeed + 2);
+    qint64 next = monotonicNs() + qint64(intervalMs) * 1000000;
+    for (int k = 0; waitUntil(next); ++k) {
+        const QString source = foreignSource(k, corpus);
+        const qint64 start = monotonicNs();
+        const bool ok = memory->upsert(kSource, kTarget, source, QStringLiteral("F: ") + source);
+        std::printf("COMMIT\t%lld\t%lld\t%d\t%s\n", static_cast<long long>(start), static_cast<long long>(monotonicNs()),
+                    ok ? 1 : 0, source.toUtf8().constData());
+        std::fflush(stdout);
+        next = start + qint64(intervalMs) * 1000000;
+    }
+    return 0;
+}
+
+// Another program that holds an exclusive lock on the file, which keeps readers out too, for
+// holdMs; reports "LOCKED time" and "RELEASED time" on the monotonic clock.
+int runLockChild(const QString& path, int holdMs)
+{
+    const QString name = QStringLiteral("bench_lock");
+    bool locked = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        locked = db.open() && query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        if (locked) {
+            std::printf("LOCKED\t%lld\n", static_cast<long long>(monotonicNs()));
+            std::fflush(stdout);
+            QThread::msleep(holdMs);
+            query.exec(QStringLiteral("ROLLBACK"));
+            std::printf("RELEASED\t%lld\n", static_cast<long long>(monotonicNs()));
+            std::fflush(stdout);
+        } else {
+            std::fprintf(stderr, "cannot lock %s: %s\n", qPrintable(path), qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return locked ? 0 : 1;
+}
+
+// One of the other program's commits, on the monotonic clock.
+struct ForeignCommit
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    bool ok = false;
+    QString source;
+};
+
+// The window's process's handle on the other program: its reports line by line.
+class OtherProgram
+{
+public:
+    bool start(const QStringList& arguments)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), arguments);
+        return process.waitForStarted(10000);
+    }
+
+    // Reads reports until one begins with prefix; false when none comes within timeoutMs.
+    bool waitForReport(const QByteArray& prefix, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            while (process.canReadLine()) {
+                const QByteArray line = process.readLine().trimmed();
+                take(line);
+                if (line.startsWith(prefix))
+                    return true;
+            }
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || !process.waitForReadyRead(int(left)))
+                return false;
+        }
+    }
+
+    // Closes its input and waits for it to end, taking what it still reports.
+    bool finish(int timeoutMs)
+    {
+        process.closeWriteChannel();
+        // waitForFinished is false for a process whose end the event loop has already seen.
+        const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+        if (!ended)
+            process.kill();
+        process.waitForFinished(5000);
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+            take(line.trimmed());
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QList<ForeignCommit> commits;
+    qint64 released = -1;
+
+private:
+    void take(const QByteArray& line)
+    {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 5 && fields.at(0) == "COMMIT")
+            commits.append({fields.at(1).toLongLong(), fields.at(2).toLongLong(), fields.at(3) == "1",
+                            QString::fromUtf8(fields.at(4))});
+        else if (fields.size() == 2 && fields.at(0) == "RELEASED")
+            released = fields.at(1).toLongLong();
+    }
+
+    QProcess process;
+};
+
+// A row change timed turn by turn on the monotonic clock: the longest single turn of the event
+// loop (the change itself is one) until the editor lists the row's global suggestion, and the
+// start of the change and the end of the turn that showed it. shown stays -1 when it did not
+// show within capSeconds.
+struct TimedRowChange
+{
+    double longest = 0.0;
+    double shown = -1.0;
+    qint64 changed = 0;
+    qint64 shownAt = 0;
+};
+
+bool listsTarget(const QListWidget* suggestions, const QString& target)
+{
+    for (int i = 0; i < suggestions->count(); ++i) {
+        if (suggestions->item(i)->data(Qt::UserRole).toString() == target)
+            return true;
+    }
+    return false;
+}
+
+TimedRowChange changeRowTimed(const LargeWindowParts& parts, int row, double capSeconds)
+{
+    const QString expected = QStringLiteral("T: ") + largeDocumentLines().at(row);
+    TimedRowChange result;
+    result.changed = monotonicNs();
+    qint64 turnStart = result.changed;
+    // As a click or an arrow key moves it.
+    parts.table->selectionModel()->setCurrentIndex(parts.table->model()->index(row, 2),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (;;) {
+        const qint64 now = monotonicNs();
+        result.longest = std::max(result.longest, double(now - turnStart) / 1e9);
+        if (listsTarget(parts.suggestions, expected)) {
+            result.shown = double(now - result.changed) / 1e9;
+            result.shownAt = now;
+            return result;
+        }
+        if (double(now - result.changed) / 1e9 > capSeconds)
+            return result;
+        turnStart = monotonicNs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// Lets the window run for a while, not measured.
+void runEventsFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A suggestion as the window lists it: its target and its score in whole percent.
+struct ListedSuggestion
+{
+    QString target;
+    int percent = 0;
+    bool operator==(const ListedSuggestion& other) const { return target == other.target && percent == other.percent; }
+};
+
+QList<ListedSuggestion> listedSuggestions(const QListWidget* suggestions)
+{
+    QList<ListedSuggestion> listed;
+    for (int i = 0; i < suggestions->count(); ++i) {
+        const QListWidgetItem* item = suggestions->item(i);
+        listed.append({item->data(Qt::UserRole).toString(), item->text().section(QLatin1Char('%'), 0, 0).toInt()});
+    }
+    return listed;
+}
+
+// The window's suggestions from a plain scan's matches (every candidate scored, best first) of the
+// file as it is, with the pairs of the absent sources left out as if they had not been written
+// yet (the other program only adds pairs). False when the scan does not reach far enough to tell.
+bool plainSuggestions(const QList<TmMatch>& scan, const QSet<QString>& absent, QList<ListedSuggestion>* expected)
+{
+    expected->clear();
+    for (const TmMatch& match : scan) {
+        if (match.score < kWindowThreshold)
+            return true;
+        if (absent.contains(match.source))
+            continue;
+        expected->append({match.target, int(match.score * 100)});
+        if (expected->size() == kWindowLimit)
+            return true;
+    }
+    return scan.size() < kScanDepth;
+}
+
+// A row change beside the committing program, and what the window listed once it showed.
+struct RecordedChange
+{
+    int row = 0;
+    TimedRowChange change;
+    QList<ListedSuggestion> listed;
+};
+
+// Whether the window's list is what a plain scan gives for the global memory as it was at some
+// moment from the row change until the list showed: the commits done before the change are in
+// it, those begun after the list showed are not, and of those in between the first few. scan: the
+// plain scan of the memory once the committing program has ended.
+bool matchesPlainScan(const QList<TmMatch>& scan, const RecordedChange& recorded, const QList<ForeignCommit>& commits)
+{
+    QSet<QString> later;
+    QStringList between;
+    for (const ForeignCommit& commit : commits) {
+        if (!commit.ok || commit.end < recorded.change.changed)
+            continue;
+        if (commit.start > recorded.change.shownAt)
+            later.insert(commit.source);
+        else
+            between << commit.source;
+    }
+    for (qsizetype seen = 0; seen <= between.size(); ++seen) {
+        QSet<QString> absent = later;
+        for (qsizetype i = seen; i < between.size(); ++i)
+            absent.insert(between.at(i));
+        QList<ListedSuggestion> expected;
+        if (plainSuggestions(scan, absent, &expected) && expected == recorded.listed)
+            return true;
+    }
+    return false;
+}
+
+// The number of row changes whose list differs from the plain scan, or that did not show one.
+// The plain scan is that of a second project on the same files with a memory connection of its
+// own: tmMatches with threshold 0, which scores every candidate.
+int differingFromPlainScan(const QString& folder, const QList<RecordedChange>& changes,
+                           const QList<ForeignCommit>& commits)
+{
+    QString error;
+    auto project = Project::open(folder + QStringLiteral("/large.mlvx"), &error);
+    auto memory = TranslationMemory::open(folder + QStringLiteral("/large.sqlite"), &error);
+    if (!project || !memory) {
+        std::fprintf(stderr, "cannot open the files for the plain scan: %s\n", qPrintable(error));
+        return int(changes.size());
+    }
+    project->setGlobalTm(memory);
+    QHash<int, QList<TmMatch>> scans;
+    int differing = 0;
+    for (const RecordedChange& recorded : changes) {
+        if (!scans.contains(recorded.row))
+            scans.insert(recorded.row, project->tmMatches(largeDocumentLines().at(recorded.row), kTarget, 0.0, kScanDepth));
+        if (recorded.change.shown >= 0.0 && matchesPlainScan(scans.value(recorded.row), recorded, commits))
+            continue;
+        ++differing;
+        std::fprintf(stderr, "row %d: the suggestions differ from a plain scan\n", recorded.row);
+    }
+    return differing;
+}
+
+// The window beside another program that commits a pair to the global memory every intervalMs:
+// the window is set up and shows its first row's suggestions, then the other program starts, and
+// the current row changes `count` times, each 1.5 intervals after the last showed its
+// suggestions, so that commits land between the changes.
+QList<RecordedChange> changeRowsBesideCommits(const QString& folder, int intervalMs, int count, OtherProgram* writer)
+{
+    setUpLargeWindowSettings(folder);
+    MainWindow window;
+    LargeWindowParts parts;
+    if (!showLargeDocument(folder, window, &parts) || changeRowTimed(parts, 0, 300.0).shown < 0.0) {
+        std::fprintf(stderr, "window set-up failed\n");
+        return {};
+    }
+    if (!writer->start({QStringLiteral("--commit-child"), folder + QStringLiteral("/large.sqlite"),
+                        QString::number(intervalMs)})) {
+        std::fprintf(stderr, "the committing program did not start\n");
+        return {};
+    }
+    QList<RecordedChange> changes;
+    for (int i = 1; i <= count; ++i) {
+        runEventsFor(intervalMs * 3 / 2);
+        const int row = i % int(largeDocumentLines().size());
+        const TimedRowChange change = changeRowTimed(parts, row, 30.0);
+        const QList<ListedSuggestion> listed = listedSuggestions(parts.suggestions);
+        changes.append({row, change, listed});
+        const auto foreign = std::count_if(listed.begin(), listed.end(), [](const ListedSuggestion& suggestion) {
+            return suggestion.target.startsWith(QLatin1String("F: "));
+        });
+        std::fprintf(stderr, "row change %d beside commits: longest wait %.3f s, shown after %.3f s, %d of %d listed "
+                     "from the other program\n", i, change.longest, change.shown, int(foreign), int(listed.size()));
+    }
+    return changes;
+}
+
+// The window's process beside the committing program; the lists are compared once it has ended.
+int runLargeCommits(const QString& folder, int size, int intervalMs)
+{
+    OtherProgram writer;
+    const QList<RecordedChange> changes = changeRowsBesideCommits(folder, intervalMs, size <= 1000000 ? 12 : 8, &writer);
+    const bool ended = writer.finish(30000);
+    if (changes.isEmpty() || !ended)
+        return 1;
+    double longest = 0.0;
+    double slowestShown = 0.0;
+    int slow = 0;
+    for (const RecordedChange& recorded : changes) {
+        longest = std::max(longest, recorded.change.longest);
+        const bool notShown = recorded.change.shown < 0.0 || slowestShown < 0.0;
+        slowestShown = notShown ? -1.0 : std::max(slowestShown, recorded.change.shown);
+        slow += recorded.change.longest > 0.3 ? 1 : 0;
+    }
+    const int failed = int(std::count_if(writer.commits.begin(), writer.commits.end(),
+                                         [](const ForeignCommit& commit) { return !commit.ok; }));
+    const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries: row changes in the window while "
+                                         "another process commits a pair every %2 s (%3 changes, %4 commits, %5 failed)")
+                              .arg(grouped(size), QString::number(intervalMs / 1000.0))
+                              .arg(changes.size())
+                              .arg(writer.commits.size() - failed)
+                              .arg(failed);
+    printChildRow(label + QStringLiteral(": longest wait (%1 of the changes over 0.3 s)").arg(slow), longest, 0.3,
+                  QStringLiteral("s"));
+    printChildRow(label + QStringLiteral(": slowest until the suggestions are shown"), slowestShown, 2.0,
+                  QStringLiteral("s"));
+    printChildRow(label + QStringLiteral(": rows whose suggestions differ from a plain scan"),
+                  differingFromPlainScan(folder, changes, writer.commits), 0.5, QStringLiteral("rows"));
+    return 0;
+}
+
+// One row change while another program holds the file locked: the longest wait, and the time from
+// the lock's release until the suggestions showed (0 when they showed while it was held, -1 when
+// they did not show within 10 s of the release).
+bool changeRowWhileLocked(const LargeWindowParts& parts, int row, const QString& path, double* longest,
+                          double* afterRelease)
+{
+    OtherProgram holder;
+    if (!holder.start({QStringLiteral("--lock-child"), path, QString::number(kLockHoldMs)})
+        || !holder.waitForReport("LOCKED", 30000))
+        return false;
+    const TimedRowChange change = changeRowTimed(parts, row, kLockHoldMs / 1000.0 + 10.0);
+    if (!holder.finish(kLockHoldMs + 30000) || holder.released < 0)
+        return false;
+    *longest = change.longest;
+    *afterRelease = change.shown < 0.0 ? -1.0 : std::max(0.0, double(change.shownAt - holder.released) / 1e9);
+    return true;
+}
+
+// The window's process while another program holds the project file, then the global memory's
+// file, locked: each time the current row changes once the lock is held.
+int runLargeLocks(const QString& folder, int size)
+{
+    setUpLargeWindowSettings(folder);
+    MainWindow window;
+    LargeWindowParts parts;
+    if (!showLargeDocument(folder, window, &parts) || changeRowTimed(parts, 0, 300.0).shown < 0.0) {
+        std::fprintf(stderr, "window set-up failed\n");
+        return 1;
+    }
+    const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries: row change in the window while "
+                                         "another process holds %2 locked (%3 s)");
+    const std::pair<QString, QString> files[] = {{QStringLiteral("/large.mlvx"), QStringLiteral("the project file")},
+                                                 {QStringLiteral("/large.sqlite"), QStringLiteral("the global memory file")}};
+    int row = 0;
+    for (const auto& [file, what] : files) {
+        double longest = -1.0;
+        double afterRelease = -1.0;
+        if (!changeRowWhileLocked(parts, ++row, folder + file, &longest, &afterRelease))
+            std::fprintf(stderr, "locking %s failed\n", qPrintable(what));
+        const QString scenario = label.arg(grouped(size), what).arg(kLockHoldMs / 1000);
+        printChildRow(scenario + QStringLiteral(": longest wait"), longest, 0.3, QStringLiteral("s"));
+        printChildRow(scenario + QStringLiteral(": from the release until the suggestions are shown"), afterRelease, 2.0,
+                      QStringLiteral("s"));
+    }
+    return 0;
+}
+
 // Runs a measured process under /usr/bin/time -v, takes its rows and returns its peak memory in
 // MB, or -1 when it failed.
-double runLargeChild(const QString& mode, const QString& folder, int size)
+double runLargeChild(const QString& mode, const QString& folder, int size, const QStringList& more = {})
 {
     QProcess child;
-    child.start(QStringLiteral("/usr/bin/time"),
-                {QStringLiteral("-v"), QCoreApplication::applicationFilePath(), mode, folder, QString::number(size)});
+    child.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), QCoreApplication::applicationFilePath(),
+                                                             mode, folder, QString::number(size)}
+                                                     + more);
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         std::fprintf(stderr, "%s", child.readAllStandardError().constData());
         return -1.0;
     }
+    const QString timeOutput = QString::fromUtf8(child.readAllStandardError());
+    // The child's own progress (the figures of each row change), before the report of the timer.
+    std::fprintf(stderr, "%s", qPrintable(timeOutput.left(timeOutput.indexOf(QLatin1String("\tCommand being timed:")))));
     for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() == 5 && fields.first() == QLatin1String("ROW"))
             report(fields.at(1), fields.at(2).toDouble(), fields.at(3).toDouble(), fields.at(4));
     }
-    const QString timeOutput = QString::fromUtf8(child.readAllStandardError());
     static const QRegularExpression peak(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
     const QRegularExpressionMatch match = peak.match(timeOutput);
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 1e9;
 }
 
 void measureLargeBrowser(const QString& folder, int size);
+// Takes the pairs of the committing program out of the memory again, so that the next size's
+// figures are of the memory the benchmark wrote.
+bool removeForeignPairs(const QString& memoryPath)
+{
+    const QString name = QStringLiteral("bench_cleaner");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(memoryPath);
+        QSqlQuery query(db);
+        ok = db.open() && query.exec(QStringLiteral("DELETE FROM tm WHERE target LIKE 'F: %'"));
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// The window beside another program on its files, each in a process of its own: commits every
+// 0.2 s and the locks at 1,000,000 entries, commits every second at 3,000,000.
+void measureBesideOtherPrograms(const QString& folder, int size)
+{
+    if (size != 1000000 && size != 3000000)
+        return;
+    const QString label = QStringLiteral("tmMatches, %1 global + 10,000 project entries: ").arg(grouped(size));
+    const QString interval = size == 1000000 ? QStringLiteral("200") : QStringLiteral("1000");
+    if (runLargeChild(QStringLiteral("--large-commits"), folder, size, {interval}) < 0.0)
+        report(label + QStringLiteral("measurement beside a committing process failed"), 1.0, 0.5, QStringLiteral("x"));
+    if (!removeForeignPairs(folder + QStringLiteral("/large.sqlite")))
+        report(label + QStringLiteral("removing the committed pairs failed"), 1.0, 0.5, QStringLiteral("x"));
+    if (size == 1000000 && runLargeChild(QStringLiteral("--large-locks"), folder, size) < 0.0)
+        report(label + QStringLiteral("measurement beside a locking process failed"), 1.0, 0.5, QStringLiteral("x"));
+}
 
 void measureLarge(const QString& folder, int size, double peakBudget)
 {
@@ -727,15 +1226,20 @@ void measureLargeBrowser(const QString& folder, int size)
                QStringLiteral("x"));
 }
 
-void benchLargeMemory(const QString& folder, Corpus& corpus)
+// 1,000,000 and 3,000,000 global entries, then 10,000,000 when tenMillion is set.
+void benchLargeMemory(const QString& folder, Corpus& corpus, bool tenMillion)
 {
     LargeMemory memory(folder, corpus);
-    for (const auto& [size, peakBudget] : {std::pair<int, double>{1000000, 500.0}, {3000000, 1500.0}}) {
+    std::vector<std::pair<int, double>> sizes{{1000000, 500.0}, {3000000, 1500.0}};
+    if (tenMillion)
+        sizes.push_back({10000000, 3200.0});
+    for (const auto& [size, peakBudget] : sizes) {
         if (!memory.growTo(size)) {
             report(QStringLiteral("writing %1 global entries failed").arg(grouped(size)), 1.0, 0.5, QStringLiteral("x"));
             return;
         }
         measureLarge(folder, size, peakBudget);
+        measureBesideOtherPrograms(folder, size);
     }
 }
 
@@ -1581,13 +2085,22 @@ int main(int argc, char* argv[])
         return runLargeWindow(app.arguments().at(2), app.arguments().at(3).toInt());
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-browser"))
         return runLargeBrowser(app.arguments().at(2), app.arguments().at(3).toInt());
+    if (app.arguments().size() == 5 && app.arguments().at(1) == QLatin1String("--large-commits"))
+        return runLargeCommits(app.arguments().at(2), app.arguments().at(3).toInt(), app.arguments().at(4).toInt());
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--large-locks"))
+        return runLargeLocks(app.arguments().at(2), app.arguments().at(3).toInt());
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--commit-child"))
+        return runCommitChild(app.arguments().at(2), app.arguments().at(3).toInt());
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--lock-child"))
+        return runLockChild(app.arguments().at(2), app.arguments().at(3).toInt());
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
     // Scenario names as arguments run only those: matching, longline, word, realword, pictures,
-    // text, xmlcap, pretranslation, confirm, suggestions, rows, large.
+    // text, xmlcap, pretranslation, confirm, suggestions, rows, large. large10m runs large with a
+    // third size, 10,000,000 global entries (a few GB in the temporary folder); only when named.
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
     Corpus corpus(kSeed);
@@ -1613,8 +2126,9 @@ int main(int argc, char* argv[])
         benchSuggestions(folder.path(), corpus);
     if (wanted("rows"))
         benchRowFitting(folder.path(), corpus);
-    if (wanted("large"))
-        benchLargeMemory(folder.path(), corpus);
+    const bool tenMillion = chosen.contains(QLatin1String("large10m"));
+    if (wanted("large") || tenMillion)
+        benchLargeMemory(folder.path(), corpus, tenMillion);
     printTable();
     // A failed measurement (negative) misses its budget too.
     const bool withinBudget = std::all_of(rows.begin(), rows.end(), [](const Row& row) {
