@@ -425,12 +425,10 @@ void TmCandidateIndex::place(int number)
     }
     insertSource(number);
     if (finished && listed) {
-        if (laterLists.size() < words.size())
-            laterLists.resize(words.size());
         thread_local std::vector<std::pair<qint32, quint32>> listedNow;
         listedWords(number, &listedNow);
         for (const auto& [id, packed] : listedNow)
-            laterLists[size_t(id)].push_back(packed);
+            laterLists[id].push_back(packed);
     }
 }
 
@@ -458,7 +456,9 @@ void TmCandidateIndex::absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& pa
         }
     });
 
-    entries.reserve(entries.size() + total);
+    // Room for the entries a memory gains later, so that adding one does not copy them all: a
+    // block of its own takes memory only for the pages that are written.
+    entries.reserve(entries.size() + total + (entries.size() + total) / 8);
     if (slotCountFor(entries.size() + total) > sourceSlots.size()) {
         sourceSlots.assign(slotCountFor(entries.size() + total), 0);
         sourceUsed = 0;
@@ -936,8 +936,10 @@ void TmCandidateIndex::searchListed(const Query& prepared, double threshold, con
 // Marks every entry as not yet gathered in this search.
 void TmCandidateIndex::startVisit() const
 {
-    if (seen.size() < entries.size())
+    if (seen.size() < entries.size()) {
+        seen.reserve(entries.capacity());
         seen.resize(entries.size(), 0);
+    }
     if (++stamp == 0) {
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;
@@ -960,8 +962,8 @@ void TmCandidateIndex::gatherListed(size_t id, quint32 level, std::vector<quint3
         for (size_t k = listStart[id]; k < listStart[id + 1]; ++k)
             gather(lists[k]);
     }
-    if (id < laterLists.size()) {
-        for (quint32 packed : laterLists[id])
+    if (const auto later = laterLists.find(qint32(id)); later != laterLists.end()) {
+        for (quint32 packed : later->second)
             gather(packed);
     }
 }

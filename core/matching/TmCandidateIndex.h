@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -259,7 +260,7 @@ private:
     std::vector<qint32> rank;
     std::vector<quint32, PageAllocator<quint32>> lists;
     std::vector<size_t> listStart;
-    std::vector<std::vector<quint32>> laterLists;
+    std::unordered_map<qint32, std::vector<quint32>> laterLists;
 
     // Entries of at most the character-mode length, by lower-case length: all of them, and
     // those with at most the character-mode number of words.

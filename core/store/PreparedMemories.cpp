@@ -142,7 +142,6 @@ void PreparedMemories::releaseGlobal()
         BackgroundRelease::hand(std::move(prepared.index));
     globalIndexes.clear();
     globalBuilds.clear();
-    failedGlobalReads.clear();
 }
 
 void PreparedMemories::noteGlobalOutOfMemory()
@@ -290,11 +289,8 @@ bool PreparedMemories::takeGlobalBuild(const QString& targetLanguage)
     taken.index = build.builder->takeRead();
     if (build.builder->ranOutOfMemory())
         noteGlobalOutOfMemory();
-    if (!taken.index) {
-        failedGlobalReads.insert(targetLanguage);
+    if (!taken.index)
         return false;
-    }
-    failedGlobalReads.remove(targetLanguage);
     taken.writes = build.writes;
     taken.dataVersion = build.dataVersion;
     taken.maxRowid = build.builder->maxRowidRead();
@@ -377,20 +373,18 @@ PreparedMemories::GlobalState PreparedMemories::prepareGlobal(const QString& tar
     // A memory too large to prepare gives no candidates until one is attached again.
     if (!owner.globalTm || globalTooLarge)
         return GlobalState::Ready;
+    waits = waits && lookupsWait;
     const bool held = globalIndexes.contains(targetLanguage);
-    // After a failed read the next one runs in the background, and lookups go on without the
-    // memory meanwhile rather than wait for it too.
-    const bool failedBefore = failedGlobalReads.contains(targetLanguage);
     if (!held && !globalBuilds.contains(targetLanguage))
         startGlobalBuild(targetLanguage);
     const auto build = globalBuilds.constFind(targetLanguage);
     if (build != globalBuilds.constEnd()) {
         // A fresh read replaces what is held once it is done; with nothing held a lookup waits.
-        if (build->builder->finished() || (!held && waits && !failedBefore)) {
+        if (build->builder->finished() || (!held && waits)) {
             if (!takeGlobalBuild(targetLanguage) && !held)
                 return GlobalState::Failed;
         } else if (!held) {
-            return failedBefore ? GlobalState::Failed : GlobalState::Pending;
+            return GlobalState::Pending;
         }
     }
     // Taking the build may have found the memory too large.

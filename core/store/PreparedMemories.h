@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +51,9 @@ public:
     // The candidates as the file holds them now. A failed read gives an empty index, and is tried
     // again at the next request.
     std::shared_ptr<TmCandidateIndex> projectIndex(const QString& targetLanguage);
+    // Whether a lookup may wait for a preparation under way (true unless set otherwise): the
+    // window's lookup may not, and goes on without what is not prepared yet.
+    void setLookupsWait(bool wait) { lookupsWait = wait; }
     // Null when no global memory is attached or it ran out of memory; empty when it could not be
     // read. Out of memory while it catches up on this thread ends it with the standard library's
     // exception.
@@ -181,14 +183,13 @@ private:
     Memory project;
     QHash<QString, GlobalIndex> globalIndexes;
     QHash<QString, GlobalBuild> globalBuilds;
-    // Languages whose last read failed while nothing was held.
-    QSet<QString> failedGlobalReads;
     // How long the last read of the global memory took: a fresh read after other connections'
     // commits waits twice that since the last one, so that a program that keeps committing does
     // not keep a core busy.
     qint64 lastGlobalBuildMs = 0;
     QElapsedTimer lastVerification;
     bool globalTooLarge = false;
+    bool lookupsWait = true;
 };
 
 } // namespace Marlovex

@@ -164,7 +164,11 @@ bool Project::tmMatchesAtOnce(const QString& source, const QString& targetLangua
     NoLockWait noWait(lookupConnections());
     if (!noWait.readable() || !preparedReady(targetLanguage) || noWait.lockedOut())
         return false;
+    // Ready after a failed read: the next read runs in the background and this row goes on
+    // without the global memory rather than wait for it.
+    preparedMemories.setLookupsWait(false);
     *matches = tmMatches(source, targetLanguage, threshold, limit);
+    preparedMemories.setLookupsWait(true);
     return !noWait.lockedOut();
 }
 
