@@ -112,6 +112,21 @@ private:
         return path;
     }
 
+    // A new window with the global memory of that name set up, showing a project of two rows;
+    // null when the memory could not be opened.
+    std::shared_ptr<Marlovex::TranslationMemory> openWithGlobalMemory(const QString& memoryName)
+    {
+        window.reset();
+        TestSupport::resetWindowSettings();
+        QSettings settings;
+        settings.setValue(QStringLiteral("globalTm/enabled"), true);
+        settings.setValue(QStringLiteral("globalTm/path"), TestSupport::tempFolder() + QLatin1Char('/') + memoryName);
+        window = std::make_unique<MainWindow>();
+        window->show();
+        openDocument("Open the project file now\nSave the whole document now\n");
+        return window->globalMemory();
+    }
+
     // A project with one plain-text document and the target language de selected.
     void openDocument(const QByteArray& text)
     {
@@ -353,15 +368,7 @@ void TestWindowEditing::suggestionsFollowPreparation_data()
 void TestWindowEditing::suggestionsFollowPreparation()
 {
     QFETCH(QList<int>, rows);
-    window.reset();
-    TestSupport::resetWindowSettings();
-    QSettings settings;
-    settings.setValue(QStringLiteral("globalTm/enabled"), true);
-    settings.setValue(QStringLiteral("globalTm/path"), TestSupport::tempFolder() + "/global.sqlite");
-    window = std::make_unique<MainWindow>();
-    window->show();
-    openDocument("Open the project file now\nSave the whole document now\n");
-    const auto memory = window->globalMemory();
+    const auto memory = openWithGlobalMemory(QStringLiteral("global.sqlite"));
     QVERIFY(memory);
     const QList<std::pair<const char*, const char*>> pairs{
         {"Open the project file", "Projektdatei öffnen"}, {"Open the project file today", "Heute öffnen"},
@@ -477,15 +484,7 @@ void TestWindowEditing::rowChangeWhileFileLocked_data()
 void TestWindowEditing::rowChangeWhileFileLocked()
 {
     QFETCH(bool, projectFile);
-    window.reset();
-    TestSupport::resetWindowSettings();
-    QSettings settings;
-    settings.setValue(QStringLiteral("globalTm/enabled"), true);
-    settings.setValue(QStringLiteral("globalTm/path"), TestSupport::tempFolder() + "/global-held.sqlite");
-    window = std::make_unique<MainWindow>();
-    window->show();
-    openDocument("Open the project file now\nSave the whole document now\n");
-    const auto memory = window->globalMemory();
+    const auto memory = openWithGlobalMemory(QStringLiteral("global-held.sqlite"));
     QVERIFY(memory);
     QVERIFY(memory->upsert("en", "de", QStringLiteral("Save the whole document"), QStringLiteral("Ganzes Dokument speichern")));
     QVERIFY(memory->upsert("en", "de", QStringLiteral("Save the document now"), QStringLiteral("Jetzt speichern")));
