@@ -112,6 +112,15 @@ private:
         return path;
     }
 
+    // The targets of the suggestions the list shows, in its order.
+    static QStringList shownTargets(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->data(Qt::UserRole).toString();
+        return texts;
+    }
+
     // A new window with the global memory of that name set up, showing a project of two rows;
     // null when the memory could not be opened.
     std::shared_ptr<Marlovex::TranslationMemory> openWithGlobalMemory(const QString& memoryName)
@@ -400,12 +409,7 @@ void TestWindowEditing::suggestionsFollowPreparation()
     for (const Marlovex::TmMatch& match : project()->tmMatches(source, "de", 0.6, 5))
         expected << match.target;
     QCOMPARE(expected.size(), 2);
-    const auto targets = [&] {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->data(Qt::UserRole).toString();
-        return texts;
-    };
+    const auto targets = [&] { return shownTargets(list); };
     QTRY_COMPARE(targets(), expected);
     QTest::qWait(200);
     QCOMPARE(targets(), expected);
@@ -509,12 +513,7 @@ void TestWindowEditing::rowChangeWhileFileLocked()
     for (const Marlovex::TmMatch& match : project()->tmMatches(sourceEdit()->toPlainText(), "de", 0.6, 5))
         expected << match.target;
     QVERIFY(expected.contains(QStringLiteral("Ganzes Dokument speichern")));
-    const auto targets = [&] {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->data(Qt::UserRole).toString();
-        return texts;
-    };
+    const auto targets = [&] { return shownTargets(list); };
     QTRY_COMPARE(targets(), expected);
     QTRY_VERIFY(glossary->isVisible());
     QVERIFY(glossary->text().contains(QStringLiteral("Dokument")));
