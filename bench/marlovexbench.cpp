@@ -1882,8 +1882,9 @@ qint64 writeTextOfSize(const QString& path, const QList<QByteArray>& lines, qint
     return file.write(chunk) == chunk.size() && file.flush() ? count : -1;
 }
 
-// The child of the plain-text figures: imports the file into a new project, then its peak memory.
-int textImportChild(const QString& path, const QString& projectPath)
+// The child of the import figures (plain text and packages): imports the file into a new project
+// at `projectPath`, then its peak memory.
+int importChild(const QString& path, const QString& projectPath)
 {
     QString error;
     auto project = Project::create(projectPath, QStringLiteral("bench"), kSource, &error);
@@ -1942,7 +1943,7 @@ void measureTextShape(const QString& folder, const QString& shape, const QList<Q
     const QString file = QStringLiteral("a %1-byte plain-text file of %2 (%3 lines)")
                              .arg(grouped(int(TextHandler::kMaxImportSize)), shape, grouped(int(count)));
     report(QStringLiteral("peak memory of the import of ") + file,
-           childPeak({QStringLiteral("--text-import-child"), path, projectPath}), 1000.0, QStringLiteral("MB"));
+           childPeak({QStringLiteral("--import-child"), path, projectPath}), 1000.0, QStringLiteral("MB"));
     translateAllBySql(projectPath);
     report(QStringLiteral("peak memory of the import of a second version with every line edited, the first one "
                           "translated (%1 lines)")
@@ -1996,19 +1997,6 @@ QByteArray tinyParagraphPackage(bool openDocument, qint64* paragraphs)
                                   {QStringLiteral("content.xml"), part}});
     }
     return ZipArchive::write({{QStringLiteral("word/document.xml"), part}});
-}
-
-// The child of the import figure: a new project at `projectPath` with the package imported.
-int importChild(const QString& path, const QString& projectPath)
-{
-    QString error;
-    auto project = Project::create(projectPath, QStringLiteral("bench"), kSource, &error);
-    if (!project || project->addDocument(path, &error) < 0) {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
-        return 1;
-    }
-    std::printf("%.1f\n", peakMegabytes());
-    return 0;
 }
 
 // Peak memory of a process that imports a package of tiny paragraphs just under the cap on the
@@ -2071,8 +2059,6 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--export-child"))
         return exportChild(app.arguments().at(2), app.arguments().at(3));
-    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--text-import-child"))
-        return textImportChild(app.arguments().at(2), app.arguments().at(3));
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--text-version-child"))
         return textVersionChild(app.arguments().at(2), app.arguments().at(3));
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--import-child"))

@@ -478,8 +478,11 @@ void TestWindowEditing::globalMemoryTooLargeIsReportedOnce()
 void TestWindowEditing::rowChangeWhileFileLocked_data()
 {
     QTest::addColumn<bool>("projectFile");
-    QTest::newRow("project file held") << true;
-    QTest::newRow("global memory file held") << false;
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("project file held, click") << true << false;
+    QTest::newRow("project file held, Down key") << true << true;
+    QTest::newRow("global memory file held, click") << false << false;
+    QTest::newRow("global memory file held, Down key") << false << true;
 }
 
 // While another program holds the project or the global memory file locked, a row change shows
@@ -488,6 +491,7 @@ void TestWindowEditing::rowChangeWhileFileLocked_data()
 void TestWindowEditing::rowChangeWhileFileLocked()
 {
     QFETCH(bool, projectFile);
+    QFETCH(bool, byKey);
     const auto memory = openWithGlobalMemory(QStringLiteral("global-held.sqlite"));
     QVERIFY(memory);
     QVERIFY(memory->upsert("en", "de", QStringLiteral("Save the whole document"), QStringLiteral("Ganzes Dokument speichern")));
@@ -501,7 +505,14 @@ void TestWindowEditing::rowChangeWhileFileLocked()
 
     TestSupport::LockHolder lock(projectFile ? project()->path : memory->fileName(), QStringLiteral("exclusive"), 3.0);
     QVERIFY(lock.locked());
-    goToRow(1);
+    // As a translator moves on: a click on the row, or the Down key in the table.
+    if (byKey) {
+        table()->setFocus();
+        QTest::keyClick(table(), Qt::Key_Down);
+    } else {
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table()->visualRect(table()->model()->index(1, 1)).center());
+    }
     // The row change came back while the lock is still held.
     QVERIFY(lock.holding());
     QCOMPARE(sourceEdit()->toPlainText(), QStringLiteral("Save the whole document now"));
