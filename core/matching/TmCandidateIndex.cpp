@@ -47,6 +47,8 @@ constexpr size_t kQueuedBatches = 64;
 constexpr int kInsertedTokens = 64;
 // Below this many entries the word lists are made on the calling thread alone.
 constexpr int kHelpedEntries = 5000;
+// From this many candidates of one list on, helpers score them side by side.
+constexpr size_t kSharedCandidates = 2048;
 
 int helperCount()
 {
@@ -803,37 +805,44 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, const Query
 void TmCandidateIndex::scoreTokens(int number, const Query& prepared, double threshold, const double* needed,
                                    const Visitor& visit) const
 {
+    const double score = tokenScore(number, prepared, threshold, std::max(threshold, *needed), &pairedCount);
+    if (score >= 0.0)
+        visit(number, score);
+}
+
+double TmCandidateIndex::tokenScore(int number, const Query& prepared, double threshold, double required,
+                                    std::vector<qint32>* paired) const
+{
     const Entry& entry = entries[size_t(number)];
     const int queryTokens = int(prepared.ids.size());
     if (entry.removed || SimilarityRule::characterMode(prepared.length, queryTokens, entry.length, entry.tokenCount))
-        return;
+        return -1.0;
     if (tooDifferentInLength(prepared.length, entry.length, threshold))
-        return;
+        return -1.0;
     if (prepared.isTextOf(entry))
-        return;
-    const double required = std::max(threshold, *needed);
+        return -1.0;
     const int longest = std::max(queryTokens, entry.tokenCount);
     const int allowance = distanceAllowance(required, longest);
     if (std::abs(queryTokens - entry.tokenCount) > allowance)
-        return;
+        return -1.0;
     // Every word of the longer text that is not paired with an equal word costs an edit.
     const qint32* entryTokens = entry.tokens;
+    qint32* pairedWith = paired->data();
     int shared = 0;
     for (int w = 0; w < entry.tokenCount; ++w) {
-        qint32& paired = pairedCount[size_t(entryTokens[w])];
-        if (paired < queryCount[size_t(entryTokens[w])]) {
-            ++paired;
+        qint32& pairs = pairedWith[entryTokens[w]];
+        if (pairs < queryCount[size_t(entryTokens[w])]) {
+            ++pairs;
             ++shared;
         }
     }
     for (int w = 0; w < entry.tokenCount; ++w)
-        pairedCount[size_t(entryTokens[w])] = 0;
+        pairedWith[entryTokens[w]] = 0;
     if (longest - shared > allowance)
-        return;
+        return -1.0;
     const double score =
         SimilarityRule::sequenceScoreWithin(prepared.ids.data(), queryTokens, entryTokens, entry.tokenCount, allowance);
-    if (score >= threshold && score >= *needed)
-        visit(number, score);
+    return score >= required ? score : -1.0;
 }
 
 void TmCandidateIndex::searchTokens(const Query& prepared, double threshold, const double* needed,
@@ -968,24 +977,76 @@ void TmCandidateIndex::gatherListed(size_t id, quint32 level, std::vector<quint3
     }
 }
 
+template<typename Fn>
+void TmCandidateIndex::forEachFetchedAhead(const std::vector<quint32>& gathered, size_t begin, size_t end,
+                                           const Fn& fn) const
+{
+    constexpr size_t kAhead = 8;
+    for (size_t k = begin; k < std::min(end, begin + 2 * kAhead); ++k)
+        prefetch(&entries[gathered[k]]);
+    for (size_t k = begin; k < std::min(end, begin + kAhead); ++k)
+        prefetch(entries[gathered[k]].tokens);
+    for (size_t k = begin; k < end; ++k) {
+        if (k + 2 * kAhead < end)
+            prefetch(&entries[gathered[k + 2 * kAhead]]);
+        if (k + kAhead < end)
+            prefetch(entries[gathered[k + kAhead]].tokens);
+        fn(k);
+    }
+}
+
 // The candidates of one list are gathered first and scored with their entries and words
-// fetched ahead: the lookup waits on memory, not on arithmetic.
+// fetched ahead: the lookup waits on memory, not on arithmetic. A long list is scored by helpers
+// side by side against the needed score as it was at the start; their hits then go to the
+// visitor in list order, each checked against the needed score as it is by then, so that the
+// visitor sees exactly what scoring one by one would show it.
 void TmCandidateIndex::scoreGathered(const std::vector<quint32>& gathered, const Query& prepared, double threshold,
                                      const double* needed, const Visitor& visit) const
 {
-    constexpr size_t kAhead = 8;
     const size_t count = gathered.size();
-    for (size_t k = 0; k < std::min(count, 2 * kAhead); ++k)
-        prefetch(&entries[gathered[k]]);
-    for (size_t k = 0; k < std::min(count, kAhead); ++k)
-        prefetch(entries[gathered[k]].tokens);
-    for (size_t k = 0; k < count; ++k) {
-        if (k + 2 * kAhead < count)
-            prefetch(&entries[gathered[k + 2 * kAhead]]);
-        if (k + kAhead < count)
-            prefetch(entries[gathered[k + kAhead]].tokens);
-        scoreTokens(int(gathered[k]), prepared, threshold, needed, visit);
+    const int helpers = count < kSharedCandidates ? 1 : helperCount();
+    if (helpers > 1) {
+        std::vector<std::vector<std::pair<quint32, double>>> hits(static_cast<size_t>(helpers));
+        const double required = std::max(threshold, *needed);
+        // Each helper pairs words in a table of its own; the caller's is pairedCount.
+        helperPaired.resize(size_t(helpers - 1));
+        for (std::vector<qint32>& table : helperPaired)
+            table.resize(pairedCount.size(), 0);
+        const auto scorePart = [&](int helper) {
+            scoreRange(gathered, count * size_t(helper) / size_t(helpers),
+                       count * size_t(helper + 1) / size_t(helpers), prepared, threshold, required,
+                       helper == 0 ? &pairedCount : &helperPaired[size_t(helper - 1)], &hits[size_t(helper)]);
+        };
+        bool scored = true;
+        try {
+            runHelpers(helpers, scorePart);
+        } catch (const std::system_error&) {
+            // No thread to help: score them all here.
+            scored = false;
+        }
+        if (scored) {
+            for (const auto& part : hits) {
+                for (const auto& [number, score] : part) {
+                    if (score >= threshold && score >= *needed)
+                        visit(int(number), score);
+                }
+            }
+            return;
+        }
     }
+    forEachFetchedAhead(gathered, 0, count,
+                        [&](size_t k) { scoreTokens(int(gathered[k]), prepared, threshold, needed, visit); });
+}
+
+void TmCandidateIndex::scoreRange(const std::vector<quint32>& gathered, size_t begin, size_t end,
+                                  const Query& prepared, double threshold, double required,
+                                  std::vector<qint32>* paired, std::vector<std::pair<quint32, double>>* hits) const
+{
+    forEachFetchedAhead(gathered, begin, end, [&](size_t k) {
+        const double score = tokenScore(int(gathered[k]), prepared, threshold, required, paired);
+        if (score >= 0.0)
+            hits->push_back({gathered[k], score});
+    });
 }
 
 TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)

@@ -205,6 +205,18 @@ private:
     // Scores one entry word by word when it can reach the needed score.
     void scoreTokens(int number, const Query& prepared, double threshold, const double* needed,
                      const Visitor& visit) const;
+    // The entry's word-by-word score when it is at least required (itself at least threshold),
+    // else -1. paired holds a zero per word, and does again on return. Writes nothing else, so
+    // that helpers with tables of their own may score entries side by side.
+    double tokenScore(int number, const Query& prepared, double threshold, double required,
+                      std::vector<qint32>* paired) const;
+    void scoreRange(const std::vector<quint32>& gathered, size_t begin, size_t end, const Query& prepared,
+                    double threshold, double required, std::vector<qint32>* paired,
+                    std::vector<std::pair<quint32, double>>* hits) const;
+    // Calls fn(k) for k from begin to end with the entries and words of the next candidates
+    // fetched ahead.
+    template<typename Fn>
+    void forEachFetchedAhead(const std::vector<quint32>& gathered, size_t begin, size_t end, const Fn& fn) const;
     QString lowerSource(const Entry& entry) const;
 
     int findWord(const char* text, int bytes) const;
@@ -270,9 +282,11 @@ private:
     std::vector<qint32> scratch;
     std::vector<char> lowered;
     mutable std::vector<quint32> seen;
-    // Occurrences of each word in the query, and per candidate those already paired with it.
+    // Occurrences of each word in the query, and per candidate those already paired with it:
+    // the caller's table, and one per helper that scores beside it.
     mutable std::vector<qint32> queryCount;
     mutable std::vector<qint32> pairedCount;
+    mutable std::vector<std::vector<qint32>> helperPaired;
     mutable quint32 stamp = 0;
 };
 

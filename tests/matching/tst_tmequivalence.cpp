@@ -192,8 +192,10 @@ QString describe(const QList<TmMatch>& matches)
 class TextMaker
 {
 public:
-    explicit TextMaker(quint32 seed)
+    // Words are drawn from the first `vocabulary` of the list.
+    explicit TextMaker(quint32 seed, int vocabulary = 36)
         : random(seed)
+        , vocabulary(vocabulary)
     {
     }
 
@@ -204,7 +206,7 @@ public:
             "is",   "not",  "new",  "old",  "42",    "7",   "Straße", "naïve", "ÉCOLE",  "İz",  "日本", "x😀",
             "tab",  "in",   "on",   "it",   "cat",   "cut", "data",  "menu",  "window", "ok",  "no",   "yes"};
         // Lower indices more often, like the words of a language.
-        const int pick = int(random.bounded(words.size()) * random.generateDouble());
+        const int pick = int(random.bounded(std::min(vocabulary, int(words.size()))) * random.generateDouble());
         return words.at(pick);
     }
 
@@ -277,6 +279,7 @@ public:
     }
 
     QRandomGenerator random;
+    int vocabulary;
 };
 
 } // namespace
@@ -427,12 +430,16 @@ void TestTmEquivalence::suggestions_data()
     QTest::addColumn<int>("projectEntries");
     QTest::addColumn<int>("globalEntries");
     QTest::addColumn<int>("steps");
-    QTest::newRow("seed 1") << 1u << 150 << 250 << 400;
-    QTest::newRow("seed 2") << 2u << 150 << 250 << 400;
-    QTest::newRow("seed 3") << 3u << 150 << 250 << 400;
+    QTest::addColumn<int>("vocabulary");
+    QTest::newRow("seed 1") << 1u << 150 << 250 << 400 << 36;
+    QTest::newRow("seed 2") << 2u << 150 << 250 << 400 << 36;
+    QTest::newRow("seed 3") << 3u << 150 << 250 << 400 << 36;
     // Enough entries to be read in several batches prepared on several threads, and listed by
     // several threads.
-    QTest::newRow("seed 8, 20,000 global entries") << 8u << 6000 << 20000 << 60;
+    QTest::newRow("seed 8, 20,000 global entries") << 8u << 6000 << 20000 << 60 << 36;
+    // Eight words only: every word is common, so that the lists of a query's rarest words hold
+    // tens of thousands of candidates, which helpers score side by side.
+    QTest::newRow("seed 9, 40,000 global entries of eight words") << 9u << 1000 << 40000 << 60 << 8;
 }
 
 void TestTmEquivalence::suggestions()
@@ -441,7 +448,8 @@ void TestTmEquivalence::suggestions()
     QFETCH(int, projectEntries);
     QFETCH(int, globalEntries);
     QFETCH(int, steps);
-    TextMaker maker(seed);
+    QFETCH(int, vocabulary);
+    TextMaker maker(seed, vocabulary);
     const QString language = QStringLiteral("de");
     fill(maker, language, projectEntries, globalEntries);
 
