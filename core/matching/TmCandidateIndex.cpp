@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -49,6 +50,9 @@ constexpr int kInsertedTokens = 64;
 constexpr int kHelpedEntries = 5000;
 // From this many candidates of one list on, helpers score them side by side.
 constexpr size_t kSharedCandidates = 2048;
+// Word numbers from this one on take two 16-bit units; numbers stay below kMostWords.
+constexpr qint32 kWideWord = qint32(1) << 15;
+constexpr qint32 kMostWords = qint32(1) << 30;
 
 int helperCount()
 {
@@ -131,12 +135,39 @@ quint32 lowestLevel(double s)
     return quint32(std::clamp(level, 0.0, double(kTopLevel)));
 }
 
+// Open-addressing tables stay at most three quarters full.
+bool overLoaded(size_t items, size_t slotCount)
+{
+    return items * 4 > slotCount * 3;
+}
+
 size_t slotCountFor(size_t items)
 {
     size_t size = 16;
-    while (size < items * 2)
+    while (overLoaded(items, size))
         size *= 2;
     return size;
+}
+
+// Gives the pages of a mapped block from its start up to `used` bytes back to the system, beyond
+// those given back before (*released bytes); they read as zero afterwards.
+void releaseUsedPages(const void* block, size_t blockBytes, size_t used, size_t* released)
+{
+#ifdef Q_OS_UNIX
+    if (blockBytes < kMappedBlock)
+        return;
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t end = used / page * page;
+    if (end <= *released)
+        return;
+    madvise(static_cast<char*>(const_cast<void*>(block)) + *released, end - *released, MADV_DONTNEED);
+    *released = end;
+#else
+    (void)block;
+    (void)blockBytes;
+    (void)used;
+    (void)released;
+#endif
 }
 
 } // namespace
@@ -329,6 +360,8 @@ int TmCandidateIndex::addWord(const char* text, int bytes)
             return id;
     }
     const int id = int(words.size());
+    if (id >= kMostWords)
+        qBadAlloc();
     Word word;
     char* stored = wordTexts->allocate(size_t(bytes), 1);
     std::memcpy(stored, text, size_t(bytes));
@@ -353,9 +386,23 @@ int TmCandidateIndex::addWord(const char* text, int bytes)
     return id;
 }
 
+qint32 TmCandidateIndex::sharedNumber(int word)
+{
+    if (size_t(word) < sharedNumbers.size())
+        return sharedNumbers[size_t(word)];
+    // A part numbers its words in order: a word seen for the first time is the next one.
+    qint32 number = -1;
+    {
+        const std::lock_guard<std::mutex> guard(*sharedWordLock);
+        number = sharedWords->addWord(words[size_t(word)].text, words[size_t(word)].bytes);
+    }
+    sharedNumbers.push_back(number);
+    return number;
+}
+
 void TmCandidateIndex::addToken(int number, int id)
 {
-    scratch.push_back(id);
+    scratch.push_back(sharedWords ? sharedNumber(id) : id);
     Word& word = words[size_t(id)];
     if (!finished && word.lastEntry != number) {
         word.lastEntry = number;
@@ -401,10 +448,16 @@ int TmCandidateIndex::appendEncoded(qint64 rowid, const char* text, int bytes)
         }
     }
     entry.tokenCount = int(scratch.size());
-    qint32* tokens =
-        reinterpret_cast<qint32*>(tokenStore->allocate(scratch.size() * sizeof(qint32), alignof(qint32)));
-    std::copy(scratch.begin(), scratch.end(), tokens);
+    size_t units = scratch.size();
+    for (qint32 id : scratch)
+        units += id >= kWideWord ? 1 : 0;
+    quint16* tokens = reinterpret_cast<quint16*>(tokenStore->allocate(units * sizeof(quint16), alignof(quint16)));
     entry.tokens = tokens;
+    for (qint32 id : scratch) {
+        if (id >= kWideWord)
+            *tokens++ = quint16(0x8000 | (id >> 15));
+        *tokens++ = quint16(id & 0x7FFF);
+    }
     entry.hash = quint32(hashBytes(text, bytes));
     entries.push_back(entry);
     if (!part)
@@ -437,26 +490,13 @@ void TmCandidateIndex::place(int number)
 void TmCandidateIndex::absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& parts,
                               const std::vector<std::pair<int, int>>& batches)
 {
-    // The parts numbered their words on their own.
-    std::vector<std::vector<qint32>> renumber(parts.size());
+    // The parts' entries hold this index's word numbers already; only the counts are theirs.
     size_t total = 0;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        const TmCandidateIndex& piece = *parts[p];
-        renumber[p].resize(piece.words.size());
-        for (size_t w = 0; w < piece.words.size(); ++w) {
-            const int id = addWord(piece.words[w].text, piece.words[w].bytes);
-            renumber[p][w] = id;
-            words[size_t(id)].entries += piece.words[w].entries;
-        }
-        total += piece.entries.size();
+    for (const auto& piece : parts) {
+        for (size_t w = 0; w < piece->sharedNumbers.size(); ++w)
+            words[size_t(piece->sharedNumbers[w])].entries += piece->words[w].entries;
+        total += piece->entries.size();
     }
-    runHelpers(int(parts.size()), [&parts, &renumber](int p) {
-        for (const Entry& entry : parts[size_t(p)]->entries) {
-            qint32* tokens = const_cast<qint32*>(entry.tokens);
-            for (int i = 0; i < entry.tokenCount; ++i)
-                tokens[i] = renumber[size_t(p)][size_t(tokens[i])];
-        }
-    });
 
     // Room for the entries a memory gains later, so that adding one does not copy them all: a
     // block of its own takes memory only for the pages that are written.
@@ -469,12 +509,17 @@ void TmCandidateIndex::absorb(std::vector<std::unique_ptr<TmCandidateIndex>>& pa
                 insertSource(number);
         }
     }
+    // The parts' entries are let go as they are taken, so that they do not take room twice.
     std::vector<size_t> taken(parts.size(), 0);
+    std::vector<size_t> released(parts.size(), 0);
     for (const auto& [p, count] : batches) {
+        const auto& from = parts[size_t(p)]->entries;
         for (int i = 0; i < count; ++i) {
-            entries.push_back(parts[size_t(p)]->entries[taken[size_t(p)]++]);
+            entries.push_back(from[taken[size_t(p)]++]);
             place(int(entries.size()) - 1);
         }
+        releaseUsedPages(from.data(), from.capacity() * sizeof(Entry), taken[size_t(p)] * sizeof(Entry),
+                         &released[size_t(p)]);
     }
     for (auto& piece : parts) {
         absorbed.push_back(std::move(piece->texts));
@@ -510,17 +555,19 @@ void TmCandidateIndex::listedWords(int number, std::vector<std::pair<qint32, qui
         return (quint64(orderOf(word) + (qint64(1) << 31)) << 32) | quint32(word);
     };
     thread_local std::vector<quint64> ordered;
+    thread_local std::vector<qint32> tokens;
+    tokensOf(entry, &tokens);
     if (m > kInsertedTokens) {
         ordered.resize(size_t(m));
         for (int i = 0; i < m; ++i)
-            ordered[size_t(i)] = keyOf(entry.tokens[i]);
+            ordered[size_t(i)] = keyOf(tokens[size_t(i)]);
         std::partial_sort(ordered.begin(), ordered.begin() + kept, ordered.end());
     } else {
         // A sentence: each key goes into place among the smallest so far.
         ordered.resize(size_t(kept));
         int filled = 0;
         for (int i = 0; i < m; ++i) {
-            const quint64 key = keyOf(entry.tokens[i]);
+            const quint64 key = keyOf(tokens[size_t(i)]);
             if (filled == kept && key >= ordered[size_t(kept - 1)])
                 continue;
             int k = filled < kept ? filled++ : kept - 1;
@@ -622,7 +669,7 @@ void TmCandidateIndex::placeLists(std::vector<std::vector<size_t>>* counts)
 
 void TmCandidateIndex::insertSource(int number)
 {
-    if (size_t(sourceUsed + 1) * 2 > sourceSlots.size()) {
+    if (overLoaded(size_t(sourceUsed + 1), sourceSlots.size())) {
         sourceSlots.assign(slotCountFor(size_t(sourceUsed + 1)), 0);
         sourceUsed = 0;
         for (int other = 0; other < number; ++other) {
@@ -738,6 +785,17 @@ qint64 TmCandidateIndex::maxRowid() const
     return largest;
 }
 
+void TmCandidateIndex::tokensOf(const Entry& entry, std::vector<qint32>* out) const
+{
+    out->resize(size_t(entry.tokenCount));
+    const quint16* unit = entry.tokens;
+    for (qint32& id : *out) {
+        id = *unit++;
+        if (id & 0x8000)
+            id = ((id & 0x7FFF) << 15) | *unit++;
+    }
+}
+
 QString TmCandidateIndex::lowerSource(const Entry& entry) const
 {
     if (entry.bytes == entry.length)
@@ -805,13 +863,13 @@ void TmCandidateIndex::searchCharacters(const SimilarityText& query, const Query
 void TmCandidateIndex::scoreTokens(int number, const Query& prepared, double threshold, const double* needed,
                                    const Visitor& visit) const
 {
-    const double score = tokenScore(number, prepared, threshold, std::max(threshold, *needed), &pairedCount);
+    const double score = tokenScore(number, prepared, threshold, std::max(threshold, *needed), &callerTables);
     if (score >= 0.0)
         visit(number, score);
 }
 
 double TmCandidateIndex::tokenScore(int number, const Query& prepared, double threshold, double required,
-                                    std::vector<qint32>* paired) const
+                                    ScoringTables* tables) const
 {
     const Entry& entry = entries[size_t(number)];
     const int queryTokens = int(prepared.ids.size());
@@ -826,8 +884,9 @@ double TmCandidateIndex::tokenScore(int number, const Query& prepared, double th
     if (std::abs(queryTokens - entry.tokenCount) > allowance)
         return -1.0;
     // Every word of the longer text that is not paired with an equal word costs an edit.
-    const qint32* entryTokens = entry.tokens;
-    qint32* pairedWith = paired->data();
+    tokensOf(entry, &tables->tokens);
+    const qint32* entryTokens = tables->tokens.data();
+    qint32* pairedWith = tables->paired.data();
     int shared = 0;
     for (int w = 0; w < entry.tokenCount; ++w) {
         qint32& pairs = pairedWith[entryTokens[w]];
@@ -865,7 +924,7 @@ void TmCandidateIndex::countQueryWords(const Query& prepared) const
 {
     if (queryCount.size() < words.size()) {
         queryCount.resize(words.size(), 0);
-        pairedCount.resize(words.size(), 0);
+        callerTables.paired.resize(words.size(), 0);
     }
     for (qint32 id : prepared.ids) {
         if (id >= 0)
@@ -1008,14 +1067,13 @@ void TmCandidateIndex::scoreGathered(const std::vector<quint32>& gathered, const
     if (helpers > 1) {
         std::vector<std::vector<std::pair<quint32, double>>> hits(static_cast<size_t>(helpers));
         const double required = std::max(threshold, *needed);
-        // Each helper pairs words in a table of its own; the caller's is pairedCount.
-        helperPaired.resize(size_t(helpers - 1));
-        for (std::vector<qint32>& table : helperPaired)
-            table.resize(pairedCount.size(), 0);
+        helperTables.resize(size_t(helpers - 1));
+        for (ScoringTables& tables : helperTables)
+            tables.paired.resize(callerTables.paired.size(), 0);
         const auto scorePart = [&](int helper) {
             scoreRange(gathered, count * size_t(helper) / size_t(helpers),
                        count * size_t(helper + 1) / size_t(helpers), prepared, threshold, required,
-                       helper == 0 ? &pairedCount : &helperPaired[size_t(helper - 1)], &hits[size_t(helper)]);
+                       helper == 0 ? &callerTables : &helperTables[size_t(helper - 1)], &hits[size_t(helper)]);
         };
         bool scored = true;
         try {
@@ -1039,11 +1097,11 @@ void TmCandidateIndex::scoreGathered(const std::vector<quint32>& gathered, const
 }
 
 void TmCandidateIndex::scoreRange(const std::vector<quint32>& gathered, size_t begin, size_t end,
-                                  const Query& prepared, double threshold, double required,
-                                  std::vector<qint32>* paired, std::vector<std::pair<quint32, double>>* hits) const
+                                  const Query& prepared, double threshold, double required, ScoringTables* tables,
+                                  std::vector<std::pair<quint32, double>>* hits) const
 {
     forEachFetchedAhead(gathered, begin, end, [&](size_t k) {
-        const double score = tokenScore(int(gathered[k]), prepared, threshold, required, paired);
+        const double score = tokenScore(int(gathered[k]), prepared, threshold, required, tables);
         if (score >= 0.0)
             hits->push_back({gathered[k], score});
     });
@@ -1056,6 +1114,8 @@ TmCandidateIndex::Feeder::Feeder(TmCandidateIndex* index)
     for (int p = 0; p < helpers; ++p) {
         parts.push_back(std::make_unique<TmCandidateIndex>());
         parts.back()->part = true;
+        parts.back()->sharedWords = index;
+        parts.back()->sharedWordLock = &wordLock;
     }
 }
 

@@ -34,7 +34,9 @@ public:
     {
         // The source in the encoding of encode(); not terminated.
         const char* text = nullptr;
-        const qint32* tokens = nullptr;
+        // Its tokenCount word numbers in 16-bit units: a number below 2^15 in one unit, a larger
+        // one in two, the first with its top bit set.
+        const quint16* tokens = nullptr;
         qint64 rowid = -1;
         qint32 bytes = 0;
         // In UTF-16 code units, of the source and of its lower-case form.
@@ -84,6 +86,8 @@ public:
         std::vector<std::pair<int, int>> batches;
         std::vector<std::unique_ptr<TmCandidateIndex>> parts;
         std::mutex lock;
+        // Guards the index's words, which the helpers number together.
+        std::mutex wordLock;
         std::condition_variable ready;
         // The reader waits for room in the queue.
         std::condition_variable room;
@@ -202,17 +206,26 @@ private:
     void gatherListed(size_t id, quint32 level, std::vector<quint32>* gathered) const;
     void scoreGathered(const std::vector<quint32>& gathered, const Query& prepared, double threshold,
                        const double* needed, const Visitor& visit) const;
+    // What scoring one candidate writes: per word, how many of the candidate's words were paired
+    // with it (zero again between candidates), and the candidate's word numbers.
+    struct ScoringTables
+    {
+        std::vector<qint32> paired;
+        std::vector<qint32> tokens;
+    };
     // Scores one entry word by word when it can reach the needed score.
     void scoreTokens(int number, const Query& prepared, double threshold, const double* needed,
                      const Visitor& visit) const;
     // The entry's word-by-word score when it is at least required (itself at least threshold),
-    // else -1. paired holds a zero per word, and does again on return. Writes nothing else, so
-    // that helpers with tables of their own may score entries side by side.
+    // else -1. Writes nothing but the tables, so that helpers with tables of their own may score
+    // entries side by side.
     double tokenScore(int number, const Query& prepared, double threshold, double required,
-                      std::vector<qint32>* paired) const;
+                      ScoringTables* tables) const;
     void scoreRange(const std::vector<quint32>& gathered, size_t begin, size_t end, const Query& prepared,
-                    double threshold, double required, std::vector<qint32>* paired,
+                    double threshold, double required, ScoringTables* tables,
                     std::vector<std::pair<quint32, double>>* hits) const;
+    // The entry's word numbers.
+    void tokensOf(const Entry& entry, std::vector<qint32>* out) const;
     // Calls fn(k) for k from begin to end with the entries and words of the next candidates
     // fetched ahead.
     template<typename Fn>
@@ -221,6 +234,8 @@ private:
 
     int findWord(const char* text, int bytes) const;
     int addWord(const char* text, int bytes);
+    // A part's word numbered in the index it is prepared for.
+    qint32 sharedNumber(int word);
     void addToken(int number, int id);
     void insertSource(int number);
     // Puts an appended entry into the lookup tables.
@@ -238,8 +253,13 @@ private:
     std::unique_ptr<Arena> texts;
     std::unique_ptr<Arena> tokenStore;
     std::vector<std::unique_ptr<Arena>> absorbed;
-    // A part only prepares entries; the index that absorbs it makes the lookup tables.
+    // A part only prepares entries; the index that absorbs it makes the lookup tables. Its
+    // entries hold the word numbers of that index, which the parts share under the lock: each
+    // part's words map to them.
     bool part = false;
+    TmCandidateIndex* sharedWords = nullptr;
+    std::mutex* sharedWordLock = nullptr;
+    std::vector<qint32> sharedNumbers;
     int removedCount = 0;
 
     // Words: their UTF-8 texts with the first eight bytes as a number, how many entries hold
@@ -282,11 +302,11 @@ private:
     std::vector<qint32> scratch;
     std::vector<char> lowered;
     mutable std::vector<quint32> seen;
-    // Occurrences of each word in the query, and per candidate those already paired with it:
-    // the caller's table, and one per helper that scores beside it.
+    // Occurrences of each word in the query; the caller's scoring tables, and those of each helper
+    // that scores beside it.
     mutable std::vector<qint32> queryCount;
-    mutable std::vector<qint32> pairedCount;
-    mutable std::vector<std::vector<qint32>> helperPaired;
+    mutable ScoringTables callerTables;
+    mutable std::vector<ScoringTables> helperTables;
     mutable quint32 stamp = 0;
 };
 
