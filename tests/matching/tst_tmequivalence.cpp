@@ -192,7 +192,7 @@ QString describe(const QList<TmMatch>& matches)
 class TextMaker
 {
 public:
-    // Words are drawn from the first `vocabulary` of the list.
+    // Words are drawn from the first `vocabulary` of the list and, beyond it, made-up ones.
     explicit TextMaker(quint32 seed, int vocabulary = 36)
         : random(seed)
         , vocabulary(vocabulary)
@@ -206,8 +206,9 @@ public:
             "is",   "not",  "new",  "old",  "42",    "7",   "Straße", "naïve", "ÉCOLE",  "İz",  "日本", "x😀",
             "tab",  "in",   "on",   "it",   "cat",   "cut", "data",  "menu",  "window", "ok",  "no",   "yes"};
         // Lower indices more often, like the words of a language.
-        const int pick = int(random.bounded(std::min(vocabulary, int(words.size()))) * random.generateDouble());
-        return words.at(pick);
+        const int pick = int(random.bounded(vocabulary) * random.generateDouble());
+        // Beyond the list, made-up words.
+        return pick < words.size() ? words.at(pick) : QStringLiteral("v%1").arg(pick);
     }
 
     QString sentence()
@@ -440,6 +441,8 @@ void TestTmEquivalence::suggestions_data()
     // Eight words only: every word is common, so that the lists of a query's rarest words hold
     // tens of thousands of candidates, which helpers score side by side.
     QTest::newRow("seed 9, 40,000 global entries of eight words") << 9u << 1000 << 40000 << 60 << 8;
+    // More than 32,768 distinct words: the later ones are stored in two units.
+    QTest::newRow("seed 10, 20,000 global entries of 200,000 words") << 10u << 2000 << 20000 << 80 << 200000;
 }
 
 void TestTmEquivalence::suggestions()
