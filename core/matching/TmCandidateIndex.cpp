@@ -239,6 +239,11 @@ struct TmCandidateIndex::Query
 {
     QByteArray text;
     std::vector<qint32> ids;
+    // While every word number fits one unit, the entries' units are their numbers and are
+    // compared as they are stored, with the query's numbers in units too (unknown words as a
+    // unit no entry holds).
+    bool narrow = false;
+    std::vector<quint16> narrowIds;
     int length = 0;
 
     // A query never offers its own text as a fuzzy match.
@@ -816,6 +821,11 @@ void TmCandidateIndex::search(const SimilarityText& query, double threshold, con
         const QByteArray encoded = encode(word);
         prepared.ids.push_back(findWord(encoded.constData(), int(encoded.size())));
     }
+    prepared.narrow = words.size() <= size_t(kWideWord);
+    if (prepared.narrow) {
+        for (qint32 id : prepared.ids)
+            prepared.narrowIds.push_back(id < 0 ? quint16(0xFFFF) : quint16(id));
+    }
     if (SimilarityRule::shortEnoughForCharacters(query.text.size()))
         searchCharacters(query, prepared, threshold, needed, visit);
     if (!query.tokens.isEmpty())
@@ -883,24 +893,33 @@ double TmCandidateIndex::tokenScore(int number, const Query& prepared, double th
     const int allowance = distanceAllowance(required, longest);
     if (std::abs(queryTokens - entry.tokenCount) > allowance)
         return -1.0;
-    // Every word of the longer text that is not paired with an equal word costs an edit.
+    if (prepared.narrow) {
+        return pairedScore(prepared.narrowIds.data(), queryTokens, entry.tokens, entry.tokenCount, allowance, required,
+                           tables->paired.data());
+    }
     tokensOf(entry, &tables->tokens);
-    const qint32* entryTokens = tables->tokens.data();
-    qint32* pairedWith = tables->paired.data();
+    return pairedScore(prepared.ids.data(), queryTokens, tables->tokens.data(), entry.tokenCount, allowance, required,
+                       tables->paired.data());
+}
+
+template<typename Number>
+double TmCandidateIndex::pairedScore(const Number* query, int queryTokens, const Number* tokens, int count,
+                                     int allowance, double required, qint32* pairedWith) const
+{
+    // Every word of the longer text that is not paired with an equal word costs an edit.
     int shared = 0;
-    for (int w = 0; w < entry.tokenCount; ++w) {
-        qint32& pairs = pairedWith[entryTokens[w]];
-        if (pairs < queryCount[size_t(entryTokens[w])]) {
+    for (int w = 0; w < count; ++w) {
+        qint32& pairs = pairedWith[tokens[w]];
+        if (pairs < queryCount[size_t(tokens[w])]) {
             ++pairs;
             ++shared;
         }
     }
-    for (int w = 0; w < entry.tokenCount; ++w)
-        pairedWith[entryTokens[w]] = 0;
-    if (longest - shared > allowance)
+    for (int w = 0; w < count; ++w)
+        pairedWith[tokens[w]] = 0;
+    if (std::max(queryTokens, count) - shared > allowance)
         return -1.0;
-    const double score =
-        SimilarityRule::sequenceScoreWithin(prepared.ids.data(), queryTokens, entryTokens, entry.tokenCount, allowance);
+    const double score = SimilarityRule::sequenceScoreWithin(query, queryTokens, tokens, count, allowance);
     return score >= required ? score : -1.0;
 }
 

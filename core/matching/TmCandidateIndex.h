@@ -224,6 +224,11 @@ private:
     void scoreRange(const std::vector<quint32>& gathered, size_t begin, size_t end, const Query& prepared,
                     double threshold, double required, ScoringTables* tables,
                     std::vector<std::pair<quint32, double>>* hits) const;
+    // The score of the entry's word numbers against the query's when their words can pair well
+    // enough and the distance stays within allowance, else -1; pairedWith as in ScoringTables.
+    template<typename Number>
+    double pairedScore(const Number* query, int queryTokens, const Number* tokens, int count, int allowance,
+                       double required, qint32* pairedWith) const;
     // The entry's word numbers.
     void tokensOf(const Entry& entry, std::vector<qint32>* out) const;
     // Calls fn(k) for k from begin to end with the entries and words of the next candidates
