@@ -221,6 +221,7 @@ private:
     // entries side by side.
     double tokenScore(int number, const Query& prepared, double threshold, double required,
                       ScoringTables* tables) const;
+    // Scores the candidates from begin to end against required and keeps the hits in list order.
     void scoreRange(const std::vector<quint32>& gathered, size_t begin, size_t end, const Query& prepared,
                     double threshold, double required, ScoringTables* tables,
                     std::vector<std::pair<quint32, double>>* hits) const;
