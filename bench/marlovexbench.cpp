@@ -254,6 +254,20 @@ QStringList largeDocumentLines()
 // A large global memory is written straight into its file by a connection of the benchmark's
 // own (one prepared statement, no journal), and measured in a process of its own, so that the
 // peak memory is that of a program that opens the files, not of the one that made them.
+// Runs work on a connection of its own to the SQLite file and removes the connection again;
+// false when the file does not open or work fails.
+bool withConnection(const QString& path, const QString& name, const std::function<bool(QSqlDatabase&)>& work)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open() && work(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 class LargeMemory
 {
 public:
@@ -289,17 +303,12 @@ public:
     {
         if (!ready)
             return false;
-        const QString name = QStringLiteral("bench_writer");
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(memoryPath());
-            ok = db.open();
+        bool ok = withConnection(memoryPath(), QStringLiteral("bench_writer"), [this, size](QSqlDatabase& db) {
             QSqlQuery pragma(db);
             pragma.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
             pragma.exec(QStringLiteral("PRAGMA synchronous=OFF"));
             pragma.exec(QStringLiteral("PRAGMA cache_size=-1000000"));
-            ok = ok && db.transaction();
+            bool ok = db.transaction();
             QSqlQuery insert(db);
             ok = ok && insert.prepare(QStringLiteral("INSERT OR IGNORE INTO tm(src_lang,tgt_lang,source,target,updated_at) "
                                                      "VALUES(?,?,?,?,'2024-03-05T14:07:09Z')"));
@@ -323,9 +332,8 @@ public:
                 ok = add(source);
                 keepInSample(source);
             }
-            ok = ok && db.commit();
-        }
-        QSqlDatabase::removeDatabase(name);
+            return ok && db.commit();
+        });
         QFile file(queriesPath());
         ok = ok && file.open(QIODevice::WriteOnly);
         ok = ok && file.write(lookups(corpus, sample, 1001).join(QLatin1Char('\n')).toUtf8()) >= 0;
@@ -497,26 +505,20 @@ int runLargeLookups(const QString& folder, int size)
     QElapsedTimer timer;
     qint64 rows = 0;
     double readAll = 0.0;
-    {
-        const QString name = QStringLiteral("bench_reader");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(memoryPath);
-            db.open();
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            timer.start();
-            query.exec(QStringLiteral("SELECT source, target FROM tm"));
-            qint64 characters = 0;
-            while (query.next()) {
-                characters += query.value(0).toString().size() + query.value(1).toString().size();
-                ++rows;
-            }
-            readAll = seconds(timer);
-            std::fprintf(stderr, "read %lld rows, %lld characters\n", rows, characters);
+    withConnection(memoryPath, QStringLiteral("bench_reader"), [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        timer.start();
+        query.exec(QStringLiteral("SELECT source, target FROM tm"));
+        qint64 characters = 0;
+        while (query.next()) {
+            characters += query.value(0).toString().size() + query.value(1).toString().size();
+            ++rows;
         }
-        QSqlDatabase::removeDatabase(name);
-    }
+        readAll = seconds(timer);
+        std::fprintf(stderr, "read %lld rows, %lld characters\n", rows, characters);
+        return true;
+    });
 
     // Right after attaching the memory, the first lookup waits for the whole preparation.
     project->setGlobalTm(memory);
@@ -696,25 +698,23 @@ int runCommitChild(const QString& memoryPath, int intervalMs)
 // holdMs; reports "LOCKED time" and "RELEASED time" on the monotonic clock.
 int runLockChild(const QString& path, int holdMs)
 {
-    const QString name = QStringLiteral("bench_lock");
-    bool locked = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
+    QString error = QStringLiteral("the file does not open");
+    const bool locked = withConnection(path, QStringLiteral("bench_lock"), [&](QSqlDatabase& db) {
         QSqlQuery query(db);
-        locked = db.open() && query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        if (locked) {
-            std::printf("LOCKED\t%lld\n", static_cast<long long>(monotonicNs()));
-            std::fflush(stdout);
-            QThread::msleep(holdMs);
-            query.exec(QStringLiteral("ROLLBACK"));
-            std::printf("RELEASED\t%lld\n", static_cast<long long>(monotonicNs()));
-            std::fflush(stdout);
-        } else {
-            std::fprintf(stderr, "cannot lock %s: %s\n", qPrintable(path), qPrintable(query.lastError().text()));
+        if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+            error = query.lastError().text();
+            return false;
         }
-    }
-    QSqlDatabase::removeDatabase(name);
+        std::printf("LOCKED\t%lld\n", static_cast<long long>(monotonicNs()));
+        std::fflush(stdout);
+        QThread::msleep(holdMs);
+        query.exec(QStringLiteral("ROLLBACK"));
+        std::printf("RELEASED\t%lld\n", static_cast<long long>(monotonicNs()));
+        std::fflush(stdout);
+        return true;
+    });
+    if (!locked)
+        std::fprintf(stderr, "cannot lock %s: %s\n", qPrintable(path), qPrintable(error));
     return locked ? 0 : 1;
 }
 
@@ -1084,16 +1084,9 @@ void measureLargeBrowser(const QString& folder, int size);
 // figures are of the memory the benchmark wrote.
 bool removeForeignPairs(const QString& memoryPath)
 {
-    const QString name = QStringLiteral("bench_cleaner");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(memoryPath);
-        QSqlQuery query(db);
-        ok = db.open() && query.exec(QStringLiteral("DELETE FROM tm WHERE target LIKE 'F: %'"));
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    return withConnection(memoryPath, QStringLiteral("bench_cleaner"), [](QSqlDatabase& db) {
+        return QSqlQuery(db).exec(QStringLiteral("DELETE FROM tm WHERE target LIKE 'F: %'"));
+    });
 }
 
 // The window beside another program on its files, each in a process of its own: commits every
